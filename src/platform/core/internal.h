@@ -1,0 +1,89 @@
+// The layer's own records of windows, classes and timers, shared by its parts (messages,
+// windows, GDI, backends). Not for the console.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/layer.h"
+#include "platform/resources.h"
+#include "platform/win32.h"
+
+namespace platform::core {
+
+using MenuResourceKind = decltype(platform::MenuItemResource::kind);
+
+struct WindowClass {
+  std::string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+};
+
+// An owner-drawn button's tracking state.
+struct ButtonState {
+  bool tracking = false;  // the left button went down on it and is still held
+  bool pressed = false;   // drawn pressed (the pointer is over it while tracking)
+  bool focused = false;
+};
+
+struct Window {
+  std::string class_name;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  std::string title;
+  Window* parent = nullptr;
+  std::vector<Window*> children;
+  int id = 0;
+  HINSTANCE instance = nullptr;
+  // Top level: the outer rectangle in screen coordinates. Child: in its parent's client area.
+  RECT rect{};
+  bool visible = false;
+  bool minimized = false;
+  bool needs_paint = false;  // has an update region (the whole window: the console repaints all)
+  bool destroying = false;
+  ButtonState button;
+  std::unique_ptr<QImage> framebuffer;  // top level only: the client area
+  QRect dirty;                          // framebuffer area changed since the backend was told
+  // 8-bit display: the system palette the framebuffer's pixels were drawn under, when it has
+  // changed since (UpdateColors maps them to the new one; a repaint makes it moot).
+  std::vector<QRgb> stale_palette;
+};
+
+Window* window_from(HWND hwnd);  // null when hwnd names no live window
+HWND handle_of(Window* w);
+WindowClass* class_of(const Window* w);
+Window* top_level_of(Window* w);
+int border_of(const Window* w);  // 1 with WS_BORDER, else 0
+// Client rectangle of a window in its top-level window's client coordinates.
+QRect client_in_top(const Window* w);
+std::vector<Window*> top_level_windows();
+// Resizes the framebuffer of a top-level window to its client size.
+void fit_framebuffer(Window* w);
+// Tells the backend what changed in the framebuffer (called when a DC is released).
+void flush_framebuffer(Window* top);
+// Sets the framebuffer's colour table (8-bit display) and forgets the old one for UpdateColors.
+const std::vector<QRgb>& system_palette();
+void set_system_palette(const std::vector<QRgb>& table);
+
+Window* focus_window();
+Window* capture_window();
+// Drops the timers and posted messages of a window that is going away.
+void forget_window_timers_and_messages(HWND hwnd);
+
+// GDI state kept across reset.
+void reset_gdi();
+void reset_windows();
+void reset_cursors();
+
+// The owner-drawn BUTTON class's procedure.
+LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+void register_system_classes();
+
+}  // namespace platform::core

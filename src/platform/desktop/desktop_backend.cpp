@@ -1,0 +1,330 @@
+#include "platform/desktop/desktop_backend.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "platform/resources.h"
+
+namespace platform {
+namespace {
+
+int virtual_key(int qt_key) {
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return 0x70 + (qt_key - Qt::Key_F1);
+  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return 'A' + (qt_key - Qt::Key_A);
+  if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return '0' + (qt_key - Qt::Key_0);
+  switch (qt_key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_Tab:
+      return VK_TAB;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    default:
+      return 0;
+  }
+}
+
+unsigned modifiers_of(Qt::KeyboardModifiers m) {
+  unsigned out = 0;
+  if (m & Qt::ShiftModifier) out |= FSHIFT;
+  if (m & Qt::ControlModifier) out |= FCONTROL;
+  if (m & Qt::AltModifier) out |= FALT;
+  return out;
+}
+
+// One top-level window of the layer on the screen: a one-pixel border round the framebuffer,
+// scaled by a whole factor on a high-density screen.
+class FaceWidget : public QWidget {
+ public:
+  explicit FaceWidget(HWND hwnd) : hwnd_(hwnd) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(QString::fromStdString(window_title(hwnd)));
+  }
+
+  int scale() const {
+    qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+    return ratio >= 2.0 ? static_cast<int>(ratio) : 1;
+  }
+
+  void place() {
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    int s = scale();
+    QRect want(r.left, r.top, (r.right - r.left) * s, (r.bottom - r.top) * s);
+    if (geometry().size() != want.size()) setFixedSize(want.size());
+    if (!dragging_ && pos() != want.topLeft()) move(want.topLeft());
+  }
+
+  void begin_drag(POINT) {
+    // The window manager moves the window where it can; elsewhere (no window manager, as
+    // under a bare X server) the window follows the pointer until the button goes up.
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    drag_offset_ = QCursor::pos() - pos();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    int s = scale();
+    p.fillRect(rect(), QColor(40, 40, 40));
+    if (const QImage* fb = framebuffer(hwnd_)) {
+      QRect target(s, s, fb->width() * s, fb->height() * s);
+      p.drawImage(target, *fb);  // whole-factor scaling, nearest neighbour: no smoothing hint
+    }
+  }
+
+  QPoint client_point(QMouseEvent* e) const {
+    int s = scale();
+    QPoint p = e->position().toPoint();
+    return QPoint(p.x() / s - 1, p.y() / s - 1);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    QPoint c = client_point(e);
+    if (e->button() == Qt::LeftButton) mouse_event(hwnd_, WM_LBUTTONDOWN, c.x(), c.y());
+    if (e->button() == Qt::RightButton) mouse_event(hwnd_, WM_RBUTTONDOWN, c.x(), c.y());
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (dragging_ && e->button() == Qt::LeftButton) {
+      dragging_ = false;
+      sync_position();
+      return;
+    }
+    QPoint c = client_point(e);
+    if (e->button() == Qt::LeftButton) mouse_event(hwnd_, WM_LBUTTONUP, c.x(), c.y());
+    if (e->button() == Qt::RightButton) mouse_event(hwnd_, WM_RBUTTONUP, c.x(), c.y());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (dragging_) {
+      move(QCursor::pos() - drag_offset_);
+      return;
+    }
+    QPoint c = client_point(e);
+    mouse_event(hwnd_, WM_MOUSEMOVE, c.x(), c.y());
+  }
+  void moveEvent(QMoveEvent*) override { sync_position(); }
+  void keyPressEvent(QKeyEvent* e) override {
+    int vk = virtual_key(e->key());
+    if (vk) key_event(hwnd_, WM_KEYDOWN, vk, modifiers_of(e->modifiers()));
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    int vk = virtual_key(e->key());
+    if (vk) key_event(hwnd_, WM_KEYUP, vk, modifiers_of(e->modifiers()));
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // The window manager's close (and Alt+F4 where it catches it) is the console's own close.
+    e->ignore();
+    PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  }
+
+ private:
+  void sync_position() {
+    if (!IsWindow(hwnd_)) return;
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    if (r.left != x() || r.top != y())
+      SetWindowPos(hwnd_, nullptr, x(), y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+
+  HWND hwnd_;
+  bool dragging_ = false;
+  QPoint drag_offset_;
+};
+
+class DesktopBackend : public Backend {
+ public:
+  DesktopBackend(int& argc, char** argv) : app_(argc, argv) {
+    QApplication::setApplicationName("kelvox");
+    QApplication::setQuitOnLastWindowClosed(false);
+    clock_.start();
+    dispatcher_ = QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (const auto* icon = find_file_resource(program_resources().icons, "KELVOICON")) {
+      QPixmap pixmap;
+      pixmap.loadFromData(icon->data, static_cast<uint>(icon->size), "PNG");
+      QApplication::setWindowIcon(QIcon(pixmap));
+    }
+  }
+
+  std::uint32_t now_ms() override { return static_cast<std::uint32_t>(clock_.elapsed()); }
+
+  void wait_until(std::uint32_t deadline_ms) override {
+    flush_repaints();
+    std::uint32_t now = now_ms();
+    if (deadline_ms != UINT32_MAX && static_cast<std::int32_t>(deadline_ms - now) <= 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      return;
+    }
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    if (deadline_ms != UINT32_MAX) timer.start(static_cast<int>(deadline_ms - now));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    flush_repaints();
+  }
+
+  void wake() override { dispatcher_->wakeUp(); }
+
+  int screen_width() override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 1024;
+  }
+  int screen_height() override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 768;
+  }
+
+  void window_shown(HWND hwnd) override {
+    FaceWidget* w = widget(hwnd);
+    w->place();
+    w->show();
+    if (w->isMinimized()) w->showNormal();
+  }
+  void window_geometry_changed(HWND hwnd) override {
+    auto it = widgets_.find(hwnd);
+    if (it == widgets_.end()) return;
+    it->second->place();
+    if (!(window_style(hwnd) & WS_VISIBLE)) it->second->hide();
+    dirty_[hwnd] = true;
+  }
+  void window_destroyed(HWND hwnd) override {
+    widgets_.erase(hwnd);
+    dirty_.erase(hwnd);
+  }
+  void window_minimized(HWND hwnd) override { widget(hwnd)->showMinimized(); }
+  void framebuffer_changed(HWND hwnd, const RECT&) override { dirty_[hwnd] = true; }
+  void begin_window_drag(HWND hwnd, POINT at) override { widget(hwnd)->begin_drag(at); }
+  void cursor_changed(HWND hwnd) override {
+    auto it = widgets_.find(hwnd);
+    if (it == widgets_.end()) return;
+    it->second->setCursor(cursor_id(hwnd) == 32512 ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  }
+
+  int message_box(HWND, const std::string& text, const std::string& caption,
+                  UINT type) override {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    switch (type & 0xF0) {
+      case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+      case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+      default:
+        break;
+    }
+    switch (type & 0xF) {
+      case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+      case MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+      case MB_YESNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+      default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+      case QMessageBox::Cancel:
+        return IDCANCEL;
+      case QMessageBox::Yes:
+        return IDYES;
+      case QMessageBox::No:
+        return IDNO;
+      default:
+        return IDOK;
+    }
+  }
+
+  int track_popup_menu(const PopupMenu& shown) override {
+    QMenu menu;
+    for (const auto& item : shown.items) {
+      if (item.separator) {
+        menu.addSeparator();
+        continue;
+      }
+      QAction* a = menu.addAction(QString::fromStdString(item.text));
+      a->setData(item.id);
+      a->setCheckable(item.checked);
+      a->setChecked(item.checked);
+      a->setEnabled(!item.grayed);
+    }
+    QPoint at(shown.anchor.x, shown.anchor.y);
+    QSize size = menu.sizeHint();
+    if ((shown.flags & TPM_RIGHTALIGN) == TPM_RIGHTALIGN) at.rx() -= size.width();
+    else if (shown.flags & TPM_CENTERALIGN) at.rx() -= size.width() / 2;
+    QAction* chosen = menu.exec(at);
+    return chosen ? chosen->data().toInt() : 0;
+  }
+
+ private:
+  FaceWidget* widget(HWND hwnd) {
+    auto& slot = widgets_[hwnd];
+    if (!slot) slot = std::make_unique<FaceWidget>(hwnd);
+    return slot.get();
+  }
+
+  void flush_repaints() {
+    for (auto& [hwnd, dirty] : dirty_) {
+      if (!dirty) continue;
+      dirty = false;
+      auto it = widgets_.find(hwnd);
+      if (it != widgets_.end()) it->second->update();
+    }
+  }
+
+  QApplication app_;
+  QElapsedTimer clock_;
+  QAbstractEventDispatcher* dispatcher_;
+  std::map<HWND, std::unique_ptr<FaceWidget>> widgets_;
+  std::map<HWND, bool> dirty_;
+};
+
+}  // namespace
+
+void install_desktop_backend(int& argc, char** argv) {
+  install_backend(std::make_unique<DesktopBackend>(argc, argv));
+}
+
+}  // namespace platform

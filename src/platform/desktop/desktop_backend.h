@@ -1,0 +1,12 @@
+// The desktop backend: Qt shows each top-level window's framebuffer in a frameless window and
+// turns the user's mouse and keys into the layer's messages; the real clock.
+#pragma once
+
+#include "platform/layer.h"
+
+namespace platform {
+
+// Creates the application object and installs the backend. Call before anything else.
+void install_desktop_backend(int& argc, char** argv);
+
+}  // namespace platform

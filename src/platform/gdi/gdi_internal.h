@@ -1,0 +1,104 @@
+// The GDI's objects and device contexts over the framebuffers and bitmaps of the layer.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRegion>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/core/internal.h"
+
+namespace platform::gdi {
+
+struct Object {
+  enum class Kind { bitmap, font, brush, pen, region, palette } kind;
+  bool stock = false;
+  int selected = 0;  // how many DCs hold it selected
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+};
+
+struct Bitmap : Object {
+  Bitmap() : Object(Kind::bitmap) {}
+  QImage image;                // Indexed8 (DIB sections, 8-bit compatible bitmaps) or RGB32
+  std::vector<RGBQUAD> table;  // a DIB section's colour table, reserved bytes included
+  bool dib_section = false;
+};
+
+struct Font : Object {
+  Font() : Object(Kind::font) {}
+  QFont font;
+};
+
+struct Brush : Object {
+  Brush() : Object(Kind::brush) {}
+  QColor color;
+  bool null = false;
+};
+
+struct Pen : Object {
+  Pen() : Object(Kind::pen) {}
+  QColor color;
+  int width = 1;
+  bool null = false;
+};
+
+struct Region : Object {
+  Region() : Object(Kind::region) {}
+  QRegion region;
+};
+
+struct Palette : Object {
+  Palette() : Object(Kind::palette) {}
+  std::vector<PALETTEENTRY> entries;
+  std::vector<QRgb> rgb() const;
+};
+
+struct Dc {
+  core::Window* window = nullptr;  // window DC: the window it draws on (null: memory or screen)
+  bool memory = false;
+  Bitmap* bitmap = nullptr;  // memory DC: the selected bitmap
+  Font* font = nullptr;
+  Brush* brush = nullptr;
+  Pen* pen = nullptr;
+  Palette* palette = nullptr;
+  COLORREF text_color = RGB(0, 0, 0);
+  COLORREF bk_color = RGB(255, 255, 255);
+  int bk_mode = OPAQUE;
+  UINT text_align = TA_LEFT | TA_TOP;
+  std::optional<QRegion> clip;  // in DC coordinates
+  QRect dirty;                  // window DC: what was drawn, in top-level client coordinates
+};
+
+Dc* dc_from(HDC dc);
+Object* object_from(HGDIOBJ handle);
+template <class T>
+T* object_as(HGDIOBJ handle, Object::Kind kind) {
+  Object* o = object_from(handle);
+  return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
+}
+
+// Where a DC draws: the image, the DC origin within it, and the rectangle it may touch (image
+// coordinates). `image` is null when the DC has nothing to draw on.
+struct Target {
+  QImage* image = nullptr;
+  QPoint origin;
+  QRect bounds;
+};
+Target target_of(Dc* dc);
+// Records that a window DC changed `area` (image coordinates).
+void mark_drawn(Dc* dc, const QRect& area);
+// Paints with QPainter on the DC's target inside `area` (DC coordinates), clipped to the DC's
+// bounds and clip region, whatever the image format: an 8-bit target is painted through an RGB
+// copy and mapped back to the nearest palette entries.
+void paint(Dc* dc, const QRect& area, const std::function<void(class QPainter&)>& draw);
+// The index of the colour nearest to `rgb` in `table`.
+int nearest_index(const QList<QRgb>& table, QRgb rgb);
+QColor to_qcolor(COLORREF c);
+
+Bitmap* decode_bmp(const unsigned char* data, std::size_t size);
+
+}  // namespace platform::gdi

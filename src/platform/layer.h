@@ -1,0 +1,127 @@
+// The layer's own interface, beneath the Windows vocabulary: the backend that a process runs
+// on (desktop, headless for tests, or plain for command-line tools), the clock, and the hooks
+// tests use. The console never includes this header; backends, tools and tests do.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+class QImage;
+
+namespace platform {
+
+// A pop-up menu as a backend shows it.
+struct PopupMenuItem {
+  int id = 0;
+  std::string text;  // with its '&' mnemonic marks
+  bool checked = false;
+  bool grayed = false;
+  bool separator = false;
+};
+struct PopupMenu {
+  HWND owner = nullptr;
+  POINT anchor{};  // screen coordinates
+  UINT flags = 0;  // TPM_ alignment and button flags
+  std::vector<PopupMenuItem> items;
+};
+
+// What a backend provides. The layer's core (windows, messages, timers, GDI) calls it; it never
+// calls into the console.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Milliseconds since some fixed start; drives timers and GetTickCount.
+  virtual std::uint32_t now_ms() = 0;
+  // Block until `deadline_ms` (now_ms() scale) passes or wake() is called, handling the
+  // backend's own events meanwhile (which may post messages). Returns at once when a message
+  // is already waiting. May return early.
+  virtual void wait_until(std::uint32_t deadline_ms) = 0;
+  // Called from any thread after a message was posted, so that wait_until returns.
+  virtual void wake() = 0;
+
+  virtual int screen_width() = 0;
+  virtual int screen_height() = 0;
+  // Bits per pixel of the display: 8 selects the palette path of the GDI.
+  virtual int display_bits() { return 32; }
+
+  // A top-level window appeared, changed place, size or visibility, or went away.
+  virtual void window_shown(HWND) {}
+  virtual void window_geometry_changed(HWND) {}
+  virtual void window_destroyed(HWND) {}
+  virtual void window_minimized(HWND) {}
+  // The framebuffer of a top-level window changed inside `rect` (client coordinates).
+  virtual void framebuffer_changed(HWND, const RECT&) {}
+  // The class cursor of a window changed.
+  virtual void cursor_changed(HWND) {}
+  // DefWindowProcA got WM_NCLBUTTONDOWN with HTCAPTION: start moving the window with the
+  // pointer, which went down at screen point `at`.
+  virtual void begin_window_drag(HWND, POINT) {}
+
+  virtual int message_box(HWND owner, const std::string& text, const std::string& caption,
+                          UINT type) = 0;
+  // Shows a pop-up menu until the user picks an item or dismisses it; returns the item's id,
+  // or 0 when dismissed.
+  virtual int track_popup_menu(const PopupMenu& menu) = 0;
+};
+
+// Installs the backend of this process (replacing the previous one). Without one, a plain
+// backend with the real clock and no display is used.
+void install_backend(std::unique_ptr<Backend> backend);
+Backend& backend();
+
+// Forgets every window, class, timer, queued message and GDI object, so that a test starts from
+// nothing. Not for use while a window procedure runs.
+void reset();
+
+// ---- for backends --------------------------------------------------------------------------
+// The framebuffer of a top-level window (client area, RGB32), or null.
+const QImage* framebuffer(HWND hwnd);
+// Client origin of a top-level window in screen coordinates.
+POINT client_origin(HWND hwnd);
+// The window's title, class name and style.
+std::string window_title(HWND hwnd);
+DWORD window_style(HWND hwnd);
+// Sends a mouse message to the window or child at client point of a top-level window, as the
+// user's mouse would (children get the press and release that make owner-drawn buttons work).
+void mouse_event(HWND top, UINT message, int client_x, int client_y);
+// A key went down or up (WM_KEYDOWN / WM_KEYUP, or the WM_SYSKEY forms when Alt is held);
+// `modifiers` is a mask of FSHIFT, FCONTROL and FALT held at the time.
+void key_event(HWND top, UINT message, int virtual_key, unsigned modifiers = 0);
+// The cursor that the class of the window under the pointer asks for; a resource id or a
+// system cursor id (32512 arrow, 32649 hand).
+int cursor_id(HWND hwnd);
+// Runs every timer that is due at `now_ms` and dispatches what is queued, as the message loop
+// would (through the given dispatcher: the console's translate-and-dispatch step).
+using Dispatcher = std::function<void(MSG&)>;
+void run_due_timers_and_messages(const Dispatcher& dispatch);
+// The earliest time any timer is due, or UINT32_MAX when none is set.
+std::uint32_t next_timer_due();
+// True when WM_QUIT has been posted; its exit code.
+bool quit_posted(int* exit_code);
+
+// ---- virtual time ----------------------------------------------------------------------------
+// Parts that move with a virtual clock (the manual audio device of the headless backend)
+// register here. The headless backend calls every listener, in registration order, each time it
+// moves its clock, before the timers due at the new time run. A real-clock backend never calls
+// them.
+int add_clock_listener(std::function<void(std::uint32_t now_ms)> listener);
+void remove_clock_listener(int token);
+void notify_clock_listeners(std::uint32_t now_ms);
+
+// ---- memory failure injection (tests) --------------------------------------------------------
+// The `n`th allocation from now (1 = the next one) of GlobalAlloc or LocalAlloc fails; 0 turns
+// this off.
+void fail_allocation(int n);
+
+// ---- the settings folder (tests) ----------------------------------------------------------------
+// Overrides where GetWindowsDirectoryA points; empty restores the environment's rule.
+void set_settings_folder(const std::string& path);
+std::string settings_folder();
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// Start-up in order, and the message loop.
+#include "res/resources.h"
+#include "shell/console.h"
+#include "shell/shell.h"
+#include "shell/tick.h"
+#include "ui/buttons.h"
+#include "ui/panels.h"
+
+namespace shell {
+namespace {
+
+bool register_class(HINSTANCE instance) {
+  WNDCLASSA wc{};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, res::icon_console);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = class_name;
+  return RegisterClassA(&wc) != 0;
+}
+
+HWND create_window(HINSTANCE instance) {
+  int height = ui::client_height() + 2;
+  int x = (GetSystemMetrics(SM_CXSCREEN) - window_width) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  return CreateWindowExA(0, class_name, window_title, window_style, x, y, window_width, height,
+                         nullptr, nullptr, instance, nullptr);
+}
+
+HACCEL& accelerators() {
+  static HACCEL table = nullptr;
+  return table;
+}
+
+}  // namespace
+
+bool start(HINSTANCE instance, int show) {
+  auto& s = console().shell;
+  console().mixer.three_d_available = 1;
+  read_panel_switches();
+  if (!register_class(instance)) return false;
+  s.instance = instance;
+  if (!create_window(instance)) return false;
+  HWND window = s.window;
+  ui::compute_panel_tops();
+  if (!ui::create_child_buttons()) PostMessageA(window, WM_CLOSE, 0, 0);
+  s.tick_timer = SetTimer(window, tick_timer_id, tick_period_ms, tick);
+  if (!s.tick_timer) {
+    MessageBoxA(nullptr, "Set Timer failure. Program terminated.", nullptr, MB_OK);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  }
+  ShowWindow(window, show);
+  UpdateWindow(window);
+  accelerators() = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(res::accelerators_console));
+  return true;
+}
+
+void dispatch(MSG& msg) {
+  if (!TranslateAcceleratorA(console().shell.window, accelerators(), &msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+int run_message_loop() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0)) dispatch(msg);
+  DestroyAcceleratorTable(accelerators());
+  accelerators() = nullptr;
+  return static_cast<int>(msg.wParam);
+}
+
+int win_main(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  if (!start(instance, show)) return 0;
+  return run_message_loop();
+}
+
+}  // namespace shell

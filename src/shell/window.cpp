@@ -1,0 +1,197 @@
+// The console window: its message table, its command table, WM_CREATE and both halves of the
+// shutdown.
+#include <array>
+
+#include "cd/cd_state.h"
+#include "platform/win32.h"
+#include "res/resources.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/shell.h"
+#include "shell/tick.h"
+#include "ui/buttons.h"
+#include "ui/panels.h"
+
+namespace shell {
+namespace {
+
+using Handler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct Row {
+  UINT id;
+  Handler handler;
+};
+
+// An operation whose part of the console is not built yet does nothing.
+LRESULT not_built(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+HFONT make_font(int height) {
+  return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                     VARIABLE_PITCH | FF_ROMAN, "Times New Roman");
+}
+
+LRESULT on_create(HWND hwnd, UINT, WPARAM, LPARAM) {
+  auto& s = console().shell;
+  s.window = hwnd;
+  s.hand_cursor = LoadCursorA(s.instance, MAKEINTRESOURCEA(res::cursor_hand));
+  if (!s.hand_cursor) return -1;
+  s.arrow_cursor = LoadCursorA(nullptr, IDC_ARROW);
+  HDC desktop = GetDC(GetDesktopWindow());
+  s.memory_dc = CreateCompatibleDC(desktop);
+  ReleaseDC(GetDesktopWindow(), desktop);
+  if (!s.memory_dc) return -1;
+  s.fonts.cd_a = make_font(14);
+  s.fonts.cd_b = make_font(13);
+  s.fonts.wave = make_font(14);
+  s.fonts.midi = make_font(13);
+  if (!s.fonts.cd_a || !s.fonts.cd_b || !s.fonts.wave || !s.fonts.midi) return -1;
+  auto& player = console().cd;
+  cd::empty_list(player.normal_order);
+  cd::empty_list(player.shuffle_order);
+  cd::empty_list(player.program);
+  auto& d = console().decks;
+  d.deck1.path[0] = d.deck2.path[0] = d.midi.path[0] = '\0';
+  if (s.palette_pending) {
+    s.palette_pending = 0;
+    ui::build_palette();
+  }
+  return 0;
+}
+
+LRESULT on_destroy(HWND, UINT, WPARAM, LPARAM) {
+  auto& s = console().shell;
+  if (s.memory_dc) DeleteDC(s.memory_dc);
+  s.memory_dc = nullptr;
+  for (HFONT* f : {&s.fonts.cd_a, &s.fonts.cd_b, &s.fonts.wave, &s.fonts.midi}) {
+    if (*f) DeleteObject(*f);
+    *f = nullptr;
+  }
+  DestroyCursor(s.hand_cursor);
+  s.hand_cursor = nullptr;
+  write_settings();
+  UnregisterClassA(class_name, s.instance);
+  PostQuitMessage(0);
+  return 0;
+}
+
+// Only Alt+F4 goes on to the default handling, which closes the window.
+LRESULT on_sys_key_down(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (wparam == static_cast<WPARAM>(VK_F4)) return DefWindowProcA(hwnd, message, wparam, lparam);
+  return 0;
+}
+
+// Only the blink timer arrives here; the tick timer has its own callback.
+LRESULT on_timer(HWND, UINT, WPARAM wparam, LPARAM) {
+  if (wparam != blink_timer_id) return 0;
+  return 0;
+}
+
+LRESULT on_minimize(HWND hwnd, UINT, WPARAM, LPARAM) {
+  ShowWindow(hwnd, SW_MINIMIZE);
+  return 0;
+}
+
+const std::array<Row, 16> message_table{{
+    {WM_MOUSEMOVE, ui::on_mouse_move},
+    {WM_COMMAND, on_command},
+    {WM_DRAWITEM, ui::on_draw_item},
+    {WM_DESTROY, on_destroy},
+    {WM_PAINT, ui::on_paint},
+    {WM_CREATE, on_create},
+    {WM_LBUTTONDOWN, ui::on_left_button_down},
+    {WM_SYSKEYDOWN, on_sys_key_down},
+    {MM_MCINOTIFY, on_mci_notify},
+    {WM_CLOSE, on_close},
+    {WM_SETFOCUS, ui::on_set_focus},
+    {WM_QUERYNEWPALETTE, ui::on_query_new_palette},
+    {WM_PALETTECHANGED, ui::on_palette_changed},
+    {WM_PALETTEISCHANGING, ui::on_palette_changed},
+    {WM_TIMER, on_timer},
+    {MM_MIXM_CONTROL_CHANGE, not_built},
+}};
+
+const std::array<Row, 56> command_table{{
+    {cmd::deck1_menu, on_deck_menu},
+    {cmd::deck2_menu, on_deck_menu},
+    {cmd::deck1_open, not_built},
+    {cmd::deck2_open, not_built},
+    {cmd::deck1_close, not_built},
+    {cmd::deck2_close, not_built},
+    {cmd::deck1_auto_repeat, on_auto_repeat},
+    {cmd::deck2_auto_repeat, on_auto_repeat},
+    {cmd::deck2_new, not_built},
+    {cmd::wave_switch_deck, not_built},
+    {cmd::wave_play, not_built},
+    {cmd::wave_stop, not_built},
+    {cmd::wave_record, not_built},
+    {cmd::deck1_information, not_built},
+    {cmd::deck2_information, not_built},
+    {cmd::deck1_show_information, not_built},
+    {cmd::deck2_show_information, not_built},
+    {cmd::wave_deck1, not_built},
+    {cmd::wave_deck2, not_built},
+    {cmd::deck2_save, not_built},
+    {cmd::recording_volume, not_built},
+    {cmd::sync_record, not_built},
+    {cmd::deck1_playlist, not_built},
+    {cmd::deck2_playlist, not_built},
+    {cmd::midi_menu, not_built},
+    {cmd::midi_play, not_built},
+    {cmd::midi_stop, not_built},
+    {cmd::midi_pause, not_built},
+    {cmd::midi_open, not_built},
+    {cmd::midi_close, not_built},
+    {cmd::midi_auto_repeat, not_built},
+    {cmd::midi_show_information, not_built},
+    {cmd::midi_information, not_built},
+    {cmd::midi_playlist, not_built},
+    {cmd::close, on_close},
+    {cmd::minimize, on_minimize},
+    {cmd::cd_play, not_built},
+    {cmd::cd_stop, not_built},
+    {cmd::cd_eject, not_built},
+    {cmd::cd_pause, not_built},
+    {cmd::cd_previous, not_built},
+    {cmd::cd_next, not_built},
+    {cmd::cd_edit, not_built},
+    {cmd::cd_program, not_built},
+    {cmd::cd_random, not_built},
+    {cmd::cd_repeat, not_built},
+    {cmd::cd_panel, not_built},
+    {cmd::midi_panel, not_built},
+    {cmd::wave_panel, not_built},
+    {cmd::mixer_mute, not_built},
+    {cmd::channel_previous, not_built},
+    {cmd::channel_next, not_built},
+    {cmd::channel_select, not_built},
+    {cmd::volume_up, not_built},
+    {cmd::volume_down, not_built},
+    {cmd::mixer_3d, not_built},
+}};
+
+}  // namespace
+
+LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  for (const Row& row : message_table)
+    if (row.id == message) return row.handler(hwnd, message, wparam, lparam);
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  UINT id = LOWORD(wparam);
+  for (const Row& row : command_table)
+    if (row.id == id) return row.handler(hwnd, WM_COMMAND, id, lparam);
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+LRESULT on_close(HWND hwnd, UINT, WPARAM, LPARAM) {
+  auto& s = console().shell;
+  if (s.tick_timer) KillTimer(hwnd, tick_timer_id);
+  auto& player = console().cd;
+  if (player.disc_present) player.last_error = mciSendStringA("stop cdaudio", nullptr, 0, nullptr);
+  player.last_error = mciSendStringA("close cdaudio", nullptr, 0, nullptr);
+  DestroyWindow(hwnd);
+  return 0;
+}
+
+}  // namespace shell

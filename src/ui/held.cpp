@@ -1,0 +1,71 @@
+// Held buttons: they act once per tick while pressed, never on a click.
+#include <array>
+
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "ui/buttons.h"
+#include "ui/buttons_internal.h"
+
+namespace ui {
+namespace {
+
+using Operation = void (*)(HWND, UINT, WPARAM, LPARAM);
+
+// An operation whose part of the console is not built yet does nothing.
+void not_built(HWND, UINT, WPARAM, LPARAM) {}
+
+struct HeldRow {
+  int command;
+  Operation operation;
+};
+
+const std::array<HeldRow, 14> held_rows{{
+    {cmd::balance_left, not_built},       // balance step to the left, selected channel
+    {cmd::balance_right, not_built},      // balance step to the right, selected channel
+    {cmd::midi_step_back, not_built},     // MIDI deck step back
+    {cmd::midi_step_forward, not_built},  // MIDI deck step forward
+    {cmd::midi_volume_down, not_built},   // volume down, MIDI channel
+    {cmd::midi_volume_up, not_built},     // volume up, MIDI channel
+    {cmd::wave_step_back, not_built},     // wave step back
+    {cmd::wave_step_forward, not_built},  // wave step forward
+    {cmd::wave_volume_down, not_built},   // volume down, wave channel
+    {cmd::wave_volume_up, not_built},     // volume up, wave channel
+    {cmd::cd_rewind, not_built},          // CD back 5 seconds while playing
+    {cmd::cd_fast_forward, not_built},    // CD forward 5 seconds while playing
+    {cmd::cd_volume_down, not_built},     // volume down, CD channel
+    {cmd::cd_volume_up, not_built},       // volume up, CD channel
+}};
+
+const HeldRow* held_row(int command) {
+  for (const HeldRow& r : held_rows)
+    if (r.command == command) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+void feed_held_state(int command, unsigned action, unsigned state) {
+  auto& ui = console().ui;
+  if (action == ODA_DRAWENTIRE) return;
+  if (held_row(command) && action == ODA_SELECT) {
+    if (state & ODS_SELECTED) {
+      ui.repeat = 1;
+      ui.held_command = command;
+    } else {
+      ui.repeat = 0;
+    }
+    return;
+  }
+  ui.repeat = 0;  // a focus change, or any other button pressed or released
+}
+
+void held_button_step() {
+  auto& ui = console().ui;
+  if (!ui.repeat) return;
+  const HeldRow* row = held_row(ui.held_command);
+  if (!row) return;
+  ++ui.held_steps;
+  row->operation(console().shell.window, WM_COMMAND, static_cast<WPARAM>(ui.held_command), 0);
+}
+
+}  // namespace ui

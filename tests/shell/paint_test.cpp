@@ -1,0 +1,103 @@
+// Painting the stacked panels, in true colour and on an 8-bit palette display.
+#include <gtest/gtest.h>
+
+#include "shell/console.h"
+#include "support/headless.h"
+
+namespace {
+
+struct Face {
+  const char* cd;
+  const char* wave;
+  const char* midi;
+  int display_bits;
+};
+
+class PaintedFace : public ::testing::TestWithParam<Face> {};
+
+TEST_P(PaintedFace, ShowsEachShownPanelAtItsTop) {
+  const Face& f = GetParam();
+  Headless h;
+  h.backend().set_display_bits(f.display_bits);
+  h.set_setting("Kelvo", "CDAudioOn", f.cd);
+  h.set_setting("Kelvo", "WaveOn", f.wave);
+  h.set_setting("Kelvo", "MidiOn", f.midi);
+  ASSERT_TRUE(h.start());
+  h.pump();
+  const auto& t = console().ui.tops;
+  const auto& p = console().shell.panels;
+  // The logo place is drawn over the mixer panel; compare the panel around it.
+  EXPECT_TRUE(h.shows_bitmap("MIXERBMP", 0, 0, 518, 109));
+  if (p.midi) EXPECT_TRUE(h.shows_bitmap("MIDIBMP", 0, t.midi, 577, 50));
+  if (p.wave) EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, t.wave, 577, 111));
+  if (p.cd) EXPECT_TRUE(h.shows_bitmap("CDPLYBMP", 0, t.cd, 577, 130));
+  bool any = p.midi || p.wave || p.cd;
+  EXPECT_TRUE(h.shows_bitmap(any ? "OEMLOGOBMP" : "NOLOGOBMP", 518, 60));
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PaintedFace,
+                         ::testing::Values(Face{"YES", "YES", "YES", 32},
+                                           Face{"NO", "NO", "NO", 32},
+                                           Face{"YES", "YES", "NO", 32},
+                                           Face{"NO", "YES", "YES", 32},
+                                           Face{"YES", "YES", "YES", 8},
+                                           Face{"NO", "NO", "NO", 8}));
+
+TEST(Palette, IsMadeFromTheMixerBitmapsColourTable) {
+  Headless h;
+  h.backend().set_display_bits(8);
+  ASSERT_TRUE(h.start());
+  const QImage& fb = h.framebuffer();
+  ASSERT_EQ(fb.format(), QImage::Format_Indexed8);
+  QImage mixer = resource_image("MIXERBMP");
+  ASSERT_FALSE(mixer.isNull());
+  // Every colour of the mixer bitmap is in the realized system palette.
+  QList<QRgb> table = fb.colorTable();
+  for (int y = 0; y < mixer.height(); y += 7)
+    for (int x = 0; x < mixer.width(); x += 7)
+      EXPECT_TRUE(table.contains(mixer.pixel(x, y) | 0xFF000000u)) << x << "," << y;
+}
+
+// On a palette display, another window's palette changes what every index shows; the console
+// realizes its own palette again and repaints.
+TEST(Palette, AnotherWindowsPaletteIsUndoneOnPaletteChanged) {
+  Headless h;
+  h.backend().set_display_bits(8);
+  ASSERT_TRUE(h.start());
+  h.pump();
+  ASSERT_TRUE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
+
+  // Another program realizes a palette of greys.
+  std::vector<unsigned char> block(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
+  auto* grey = reinterpret_cast<LOGPALETTE*>(block.data());
+  grey->palVersion = 0x300;
+  grey->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i)
+    grey->palPalEntry[i] = PALETTEENTRY{BYTE(255 - i), BYTE(255 - i), BYTE(255 - i), 0};
+  HPALETTE other = CreatePalette(grey);
+  HDC screen = GetDC(nullptr);
+  SelectPalette(screen, other, FALSE);
+  RealizePalette(screen);
+  ReleaseDC(nullptr, screen);
+  EXPECT_FALSE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
+
+  // The system tells every window; the console's own change is ignored, another's is not.
+  SendMessageA(h.window(), WM_PALETTECHANGED, reinterpret_cast<WPARAM>(h.window()), 0);
+  EXPECT_FALSE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
+  SendMessageA(h.window(), WM_PALETTECHANGED, 0, 0);
+  h.pump();
+  EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
+  EXPECT_EQ(SendMessageA(h.window(), WM_QUERYNEWPALETTE, 0, 0), 1);
+}
+
+TEST(Paint, AHiddenPanelIsNotDrawnAndTheFaceEndsAtTheFoot) {
+  Headless h;
+  h.set_setting("Kelvo", "WaveOn", "NO");
+  ASSERT_TRUE(h.start());
+  h.pump();
+  EXPECT_EQ(h.framebuffer().height(), 289);
+  EXPECT_TRUE(h.shows_bitmap("CDPLYBMP", 0, 159, 577, 130));
+  EXPECT_FALSE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
+}
+
+}  // namespace

@@ -120,6 +120,19 @@ QImage resource_image(LPCSTR name) {
   return out;
 }
 
+namespace {
+::testing::AssertionResult compare(const QImage& fb, const QImage& expected, const std::string& label,
+                                   int x, int y, int width, int height,
+                                   const std::vector<QRect>& covered);
+}
+
+::testing::AssertionResult Headless::shows_face(int id, int x, int y) const {
+  QImage expected = resource_image(MAKEINTRESOURCEA(id));
+  if (expected.isNull()) return ::testing::AssertionFailure() << "no bitmap " << id;
+  return compare(framebuffer(), expected, std::to_string(id), x, y, expected.width(),
+                 expected.height(), {});
+}
+
 ::testing::AssertionResult Headless::shows_bitmap(LPCSTR name, int x, int y, int width,
                                                   int height) const {
   QImage expected = resource_image(name);
@@ -147,6 +160,13 @@ QImage resource_image(LPCSTR name) {
   for (const auto& row : b.midi) cover(row);
   for (const auto& row : b.wave) cover(row);
   for (const auto& row : b.cd) cover(row);
+  return compare(fb, expected, label, x, y, width, height, covered);
+}
+
+namespace {
+::testing::AssertionResult compare(const QImage& fb, const QImage& expected, const std::string& label,
+                                   int x, int y, int width, int height,
+                                   const std::vector<QRect>& covered) {
   int differing = 0;
   QPoint first;
   for (int yy = 0; yy < height; ++yy)
@@ -171,6 +191,8 @@ QImage resource_image(LPCSTR name) {
          << width * height << " pixels differ, the first at (" << first.x() << ", " << first.y()
          << ")";
 }
+
+}  // namespace
 
 std::string Headless::setting(const char* section, const char* key, const char* file) const {
   char value[1024];

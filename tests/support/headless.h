@@ -47,6 +47,8 @@ class Headless {
                                           int height = -1) const {
     return shows_bitmap(MAKEINTRESOURCEA(id), x, y, width, height);
   }
+  // The same for a face drawn on a child button, whole, at client (x, y).
+  ::testing::AssertionResult shows_face(int id, int x, int y) const;
 
   platform::HeadlessBackend& backend() { return *backend_; }
   const std::filesystem::path& settings_folder() const { return folder_; }

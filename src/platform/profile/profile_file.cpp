@@ -1,0 +1,211 @@
+// Reading and atomically replacing profile files under their advisory locks.
+
+#include "platform/profile/profile_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/layer.h"
+
+namespace platform::profile {
+
+namespace {
+
+// Holds the exclusive lock of a profile file for as long as it lives.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A settings file that is a symbolic link is written through the link, so that the link stays.
+std::string write_target(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      std::string target(real);
+      std::free(real);
+      return target;
+    }
+  }
+  return path;
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Writes `text` to a new file beside `target`, flushes it and renames it over `target`. The new
+// file takes the old one's permissions, or the usual ones (0666 less the umask) when new.
+bool replace_file(const std::string& target, std::string_view text, const struct stat* old) {
+  static std::atomic<unsigned> temporaries_made{0};
+  const std::string folder = folder_of(target);
+  const std::string name = target.substr(target.rfind('/') + 1);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
+                std::to_string(temporaries_made++) + ".tmp";
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  if (old) ::fchmod(fd, old->st_mode & 07777);
+  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return false;
+  }
+  // The rename itself reaches the disc only with the folder.
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    ::fsync(folder_fd);
+    ::close(folder_fd);
+  }
+  return true;
+}
+
+ReadResult read_file(const std::string& path, std::string& text, bool& cut_short) {
+  text.clear();
+  cut_short = false;
+  // O_NONBLOCK so that a FIFO in the file's place cannot hang the reader.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::missing : ReadResult::failed;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return ReadResult::failed;
+  }
+  // One more byte than the file's size, so that the read that finds the end needs no growth.
+  const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+  text.resize(std::min(max_profile_bytes, expected + 1));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (text.size() >= max_profile_bytes) {
+        char probe;
+        cut_short = ::read(fd, &probe, 1) > 0;
+        break;
+      }
+      text.resize(std::min(max_profile_bytes, text.size() * 2));
+    }
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      text.clear();
+      errno = error;
+      return ReadResult::failed;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  return ReadResult::ok;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_path(const char* file, bool make_folder) {
+  if (!file || !*file) return std::nullopt;
+  std::string path(file);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.find('/') != std::string::npos) return path;
+  std::string folder;
+  if (make_folder)
+    make_settings_folder(folder);
+  else
+    folder = platform::settings_folder();
+  return folder + "/" + path;
+}
+
+ReadResult read_text(const std::string& path, std::string& text) {
+  bool cut_short = false;
+  return read_file(path, text, cut_short);
+}
+
+bool edit_file(const std::string& path, const Edit& edit) {
+  const std::string target = write_target(path);
+  FileLock lock(target);
+  if (!lock.held()) return false;
+
+  std::string text;
+  bool cut_short = false;
+  const ReadResult read = read_file(target, text, cut_short);
+  if (read == ReadResult::failed) return false;
+  if (cut_short) {
+    errno = EFBIG;
+    return false;
+  }
+  struct stat old {};
+  const bool exists = read == ReadResult::ok && ::stat(target.c_str(), &old) == 0;
+  // A file that its owner made read-only stays as it is, as it would on Windows.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return false;
+
+  const std::optional<std::string> changed = edit(text);
+  if (!changed) return true;
+  return replace_file(target, *changed, exists ? &old : nullptr);
+}
+
+bool remove_file(const std::string& path) {
+  // The lock keeps a removal from landing between another writer's read and its rename; when the
+  // lock file cannot be made (an unwritable folder) the removal fails on its own anyway.
+  bool removed = false;
+  int error = 0;
+  {
+    FileLock lock(write_target(path));
+    removed = ::unlink(path.c_str()) == 0;
+    error = errno;
+  }
+  errno = error;
+  return removed;
+}
+
+}  // namespace platform::profile

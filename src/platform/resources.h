@@ -46,6 +46,26 @@ struct MenuResource {
   std::span<const MenuItemResource> items;
 };
 
+// A dialog template: the dialog's caption, place and size in dialog units (of its font), style
+// and font, and its controls in order (the order is the tab order and the z-order).
+struct DialogItemResource {
+  const char* class_name;  // "BUTTON", "EDIT", "STATIC", "LISTBOX" or "COMBOBOX"
+  const char* text;
+  int id;
+  int x, y, cx, cy;  // dialog units
+  DWORD style;
+};
+
+struct DialogResource {
+  int id;
+  const char* caption;
+  int x, y, cx, cy;  // dialog units
+  DWORD style;
+  int font_points;
+  const char* font_face;
+  std::span<const DialogItemResource> items;
+};
+
 struct ResourceScript {
   std::span<const FileResource> bitmaps;
   std::span<const FileResource> icons;
@@ -53,6 +73,7 @@ struct ResourceScript {
   std::span<const AcceleratorResource> accelerators;
   std::span<const StringResource> strings;
   std::span<const MenuResource> menus;
+  std::span<const DialogResource> dialogs;
 };
 
 // Defined by the program (its resource script).

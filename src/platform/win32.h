@@ -102,3 +102,4 @@ struct MSG {
 #include "platform/win32_kernel.h"
 #include "platform/mmsystem.h"
 #include "platform/mmsystem_mixer.h"
+#include "platform/win32_dialogs.h"

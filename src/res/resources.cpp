@@ -13,6 +13,11 @@ extern const platform::FileResource cursors_table[];
 extern const std::size_t cursors_count;
 }  // namespace res::embedded
 
+namespace res {
+extern const platform::DialogResource dialog_table[];
+extern const std::size_t dialog_count;
+}  // namespace res
+
 namespace {
 
 using Item = platform::MenuItemResource;
@@ -78,6 +83,7 @@ const ResourceScript& program_resources() {
       accelerators,
       strings,
       menus,
+      {res::dialog_table, res::dialog_count},
   };
   return script;
 }

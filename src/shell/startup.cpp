@@ -1,4 +1,5 @@
 // Start-up in order, and the message loop.
+#include "mixer/mixer.h"
 #include "res/resources.h"
 #include "shell/console.h"
 #include "shell/shell.h"
@@ -44,6 +45,10 @@ bool start(HINSTANCE instance, int show) {
   if (!create_window(instance)) return false;
   HWND window = s.window;
   ui::compute_panel_tops();
+  if (!mixer::open()) {
+    MessageBoxA(nullptr, "Mixer device can not be opened. Program terminated.", nullptr, MB_OK);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  }
   if (!ui::create_child_buttons()) PostMessageA(window, WM_CLOSE, 0, 0);
   s.tick_timer = SetTimer(window, tick_timer_id, tick_period_ms, tick);
   if (!s.tick_timer) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cd/cd_state.h"
+#include "mixer/mixer.h"
 #include "platform/win32.h"
 #include "res/resources.h"
 #include "shell/commands.h"
@@ -68,6 +69,7 @@ LRESULT on_destroy(HWND, UINT, WPARAM, LPARAM) {
   }
   DestroyCursor(s.hand_cursor);
   s.hand_cursor = nullptr;
+  mixer::close();
   write_settings();
   UnregisterClassA(class_name, s.instance);
   PostQuitMessage(0);
@@ -107,7 +109,7 @@ const std::array<Row, 16> message_table{{
     {WM_PALETTECHANGED, ui::on_palette_changed},
     {WM_PALETTEISCHANGING, ui::on_palette_changed},
     {WM_TIMER, on_timer},
-    {MM_MIXM_CONTROL_CHANGE, not_built},
+    {MM_MIXM_CONTROL_CHANGE, mixer::on_control_change},
 }};
 
 const std::array<Row, 56> command_table{{
@@ -157,16 +159,16 @@ const std::array<Row, 56> command_table{{
     {cmd::cd_program, not_built},
     {cmd::cd_random, not_built},
     {cmd::cd_repeat, not_built},
-    {cmd::cd_panel, not_built},
-    {cmd::midi_panel, not_built},
-    {cmd::wave_panel, not_built},
-    {cmd::mixer_mute, not_built},
-    {cmd::channel_previous, not_built},
-    {cmd::channel_next, not_built},
-    {cmd::channel_select, not_built},
-    {cmd::volume_up, not_built},
-    {cmd::volume_down, not_built},
-    {cmd::mixer_3d, not_built},
+    {cmd::cd_panel, mixer::on_panel_switch},
+    {cmd::midi_panel, mixer::on_panel_switch},
+    {cmd::wave_panel, mixer::on_panel_switch},
+    {cmd::mixer_mute, mixer::on_mute},
+    {cmd::channel_previous, mixer::on_channel_previous},
+    {cmd::channel_next, mixer::on_channel_next},
+    {cmd::channel_select, mixer::on_channel_select},
+    {cmd::volume_up, mixer::on_volume_up},
+    {cmd::volume_down, mixer::on_volume_down},
+    {cmd::mixer_3d, mixer::on_3d},
 }};
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Held buttons: they act once per tick while pressed, never on a click.
 #include <array>
 
+#include "mixer/mixer.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "ui/buttons.h"
@@ -20,20 +21,20 @@ struct HeldRow {
 };
 
 const std::array<HeldRow, 14> held_rows{{
-    {cmd::balance_left, not_built},       // balance step to the left, selected channel
-    {cmd::balance_right, not_built},      // balance step to the right, selected channel
+    {cmd::balance_left, mixer::held_balance_step},   // balance step to the left, selected channel
+    {cmd::balance_right, mixer::held_balance_step},  // balance step to the right, selected channel
     {cmd::midi_step_back, not_built},     // MIDI deck step back
     {cmd::midi_step_forward, not_built},  // MIDI deck step forward
-    {cmd::midi_volume_down, not_built},   // volume down, MIDI channel
-    {cmd::midi_volume_up, not_built},     // volume up, MIDI channel
+    {cmd::midi_volume_down, mixer::held_volume_step},  // volume down, MIDI channel
+    {cmd::midi_volume_up, mixer::held_volume_step},    // volume up, MIDI channel
     {cmd::wave_step_back, not_built},     // wave step back
     {cmd::wave_step_forward, not_built},  // wave step forward
-    {cmd::wave_volume_down, not_built},   // volume down, wave channel
-    {cmd::wave_volume_up, not_built},     // volume up, wave channel
+    {cmd::wave_volume_down, mixer::held_volume_step},  // volume down, wave channel
+    {cmd::wave_volume_up, mixer::held_volume_step},    // volume up, wave channel
     {cmd::cd_rewind, not_built},          // CD back 5 seconds while playing
     {cmd::cd_fast_forward, not_built},    // CD forward 5 seconds while playing
-    {cmd::cd_volume_down, not_built},     // volume down, CD channel
-    {cmd::cd_volume_up, not_built},       // volume up, CD channel
+    {cmd::cd_volume_down, mixer::held_volume_step},    // volume down, CD channel
+    {cmd::cd_volume_up, mixer::held_volume_step},      // volume up, CD channel
 }};
 
 const HeldRow* held_row(int command) {

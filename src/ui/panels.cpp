@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "mixer/mixer.h"
 #include "shell/console.h"
 #include "ui/bitmaps.h"
 
@@ -87,6 +88,7 @@ LRESULT on_paint(HWND hwnd, UINT, WPARAM, LPARAM) {
               t.mixer + logo_y, logo_width, logo_height);
   UpdateColors(dc);
   EndPaint(hwnd, &ps);
+  mixer::repaint();
   // The dynamic elements of each shown panel are drawn here by their parts, each with its own
   // window DC, once those parts exist.
   return 0;

@@ -26,8 +26,8 @@ TEST_P(PaintedFace, ShowsEachShownPanelAtItsTop) {
   h.pump();
   const auto& t = console().ui.tops;
   const auto& p = console().shell.panels;
-  // The logo place is drawn over the mixer panel; compare the panel around it.
-  EXPECT_TRUE(h.shows_bitmap("MIXERBMP", 0, 0, 518, 109));
+  // The mixer panel's meters, lamps and labels are drawn over it; compare its static top.
+  EXPECT_TRUE(h.shows_bitmap("MIXERBMP", 0, 0, 280, 20));
   if (p.midi) EXPECT_TRUE(h.shows_bitmap("MIDIBMP", 0, t.midi, 577, 50));
   if (p.wave) EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, t.wave, 577, 111));
   if (p.cd) EXPECT_TRUE(h.shows_bitmap("CDPLYBMP", 0, t.cd, 577, 130));

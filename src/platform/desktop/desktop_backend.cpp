@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/desktop/dialog_view.h"
 #include "platform/resources.h"
 
 namespace platform {
@@ -70,16 +71,10 @@ class FaceWidget : public QWidget {
     setWindowTitle(QString::fromStdString(window_title(hwnd)));
   }
 
-  int scale() const {
-    qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
-    return ratio >= 2.0 ? static_cast<int>(ratio) : 1;
-  }
-
   void place() {
     RECT r;
     GetWindowRect(hwnd_, &r);
-    int s = scale();
-    QRect want(r.left, r.top, (r.right - r.left) * s, (r.bottom - r.top) * s);
+    QRect want(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (geometry().size() != want.size()) setFixedSize(want.size());
     if (!dragging_ && pos() != want.topLeft()) move(want.topLeft());
   }
@@ -94,19 +89,16 @@ class FaceWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // On a high-density screen Qt scales by the screen's whole factor (the rounding policy is
+    // set before the application starts); without the smoothing hint pixels stay sharp.
     QPainter p(this);
-    int s = scale();
     p.fillRect(rect(), QColor(40, 40, 40));
-    if (const QImage* fb = framebuffer(hwnd_)) {
-      QRect target(s, s, fb->width() * s, fb->height() * s);
-      p.drawImage(target, *fb);  // whole-factor scaling, nearest neighbour: no smoothing hint
-    }
+    if (const QImage* fb = framebuffer(hwnd_)) p.drawImage(QPoint(1, 1), *fb);
   }
 
-  QPoint client_point(QMouseEvent* e) const {
-    int s = scale();
+  static QPoint client_point(QMouseEvent* e) {
     QPoint p = e->position().toPoint();
-    return QPoint(p.x() / s - 1, p.y() / s - 1);
+    return QPoint(p.x() - 1, p.y() - 1);
   }
 
   void mousePressEvent(QMouseEvent* e) override {
@@ -165,7 +157,10 @@ class FaceWidget : public QWidget {
 class DesktopBackend : public Backend {
  public:
   DesktopBackend(int& argc, char** argv) : app_(argc, argv) {
-    QApplication::setApplicationName("kelvox");
+    // The window class on the desktop is the console's (WM_CLASS "Kelvox"), and the launcher
+    // entry is kelvox.desktop.
+    QApplication::setApplicationName("Kelvox");
+    QGuiApplication::setDesktopFileName("kelvox");
     QApplication::setQuitOnLastWindowClosed(false);
     clock_.start();
     dispatcher_ = QAbstractEventDispatcher::instance(QThread::currentThread());
@@ -232,7 +227,7 @@ class DesktopBackend : public Backend {
 
   int message_box(HWND, const std::string& text, const std::string& caption,
                   UINT type) override {
-    QMessageBox box;
+    QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
@@ -265,7 +260,9 @@ class DesktopBackend : public Backend {
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
-    switch (box.exec()) {
+    // The console's timers and posted messages go on while the box is up, as on Windows.
+    run_window_modal(box);
+    switch (box.standardButton(box.clickedButton())) {
       case QMessageBox::Cancel:
         return IDCANCEL;
       case QMessageBox::Yes:
@@ -324,7 +321,9 @@ class DesktopBackend : public Backend {
 }  // namespace
 
 void install_desktop_backend(int& argc, char** argv) {
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   install_backend(std::make_unique<DesktopBackend>(argc, argv));
+  install_desktop_dialogs();
 }
 
 }  // namespace platform

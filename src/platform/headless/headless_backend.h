@@ -4,14 +4,19 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/layer.h"
 
 namespace platform {
 
-class HeadlessBackend : public Backend {
+class DialogUser;  // platform/headless/dialog_user.h
+
+class HeadlessBackend : public Backend, public dialogs::Presenter {
  public:
   struct MessageBoxRecord {
     HWND owner;
@@ -59,7 +64,37 @@ class HeadlessBackend : public Backend {
   std::vector<PopupMenu> menus_shown;
   std::vector<HWND> minimized;
 
+  // ---- dialogs (dialog_user.cpp) ------------------------------------------------------------
+  // What the user does in the next dialogs, one script per dialog in the order they open
+  // (a dialog opened from a script takes the next one). A dialog still open when its script
+  // returns, or with no script, is closed as its close button would.
+  using DialogScript = std::function<void(DialogUser&)>;
+  std::deque<DialogScript> dialog_scripts;
+  struct DialogRecord {
+    int template_id;
+    std::string caption;
+    HWND owner;
+    bool left_open = false;  // its script returned (or there was none) with the dialog open
+  };
+  std::vector<DialogRecord> dialogs_shown;
+  // Answers for the next plain open and save dialogs: a path (relative ones are in the folder
+  // the dialog starts in), or "" to cancel; with none left a dialog is cancelled. Every
+  // request is kept.
+  std::deque<std::string> file_answers;
+  std::vector<dialogs::FileRequest> file_requests;
+  // What a script asked for that was not there (a missing control, a line past the end).
+  std::vector<std::string> script_errors;
+
+  void dialog_opened(HWND dialog) override;
+  void dialog_closed(HWND dialog) override;
+  bool dialog_idle(HWND dialog) override;
+  bool choose_file(const dialogs::FileRequest& request, dialogs::FileAnswer* answer) override;
+  // Lets `ms` of virtual time pass with `dialog` open, its timers and messages running;
+  // returns early when the dialog ends.
+  void advance_in_dialog(HWND dialog, std::uint32_t ms);
+
  private:
+  std::set<HWND> scripted_;
   void move_clock(std::uint32_t to);
   std::uint32_t now_ = 1000;
   int screen_width_ = 1024;

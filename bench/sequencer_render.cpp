@@ -1,0 +1,183 @@
+// The CPU it takes to render a minute of dense MIDI music through the sequencer device (the
+// synthesizer driven event by event in large blocks, into the engine's manual device as fast
+// as it goes), side by side with the synthesizer's own command-line player rendering the same
+// file with the same soundfont to a WAV file ("fluidsynth -ni -F out.wav"), in the same run.
+// Reported: CPU seconds per second of music ("cpu_per_music_second") and how many times real
+// time that is ("x_realtime").
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/audio/engine.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/layer.h"
+#include "platform/mci/driver.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr const char* soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr int music_seconds = 60;
+constexpr int rate = 44100;
+
+// A minute at 120 beats a minute, 480 ticks a beat, on 10 channels with their own programs:
+// sixteenth-note runs, four-note chords every beat, a drum pattern, and a stream of controller
+// and pitch-bend changes: about 40 notes sounding at any time.
+std::vector<std::uint8_t> dense_song() {
+  struct Event {
+    std::uint32_t tick;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Event> events;
+  const std::uint32_t beat = 480;
+  const std::uint32_t end = beat * 2 * music_seconds;
+  const int programs[] = {0, 24, 33, 48, 52, 56, 61, 73, 80, 88};
+  for (int ch = 0; ch < 10; ++ch) {
+    const int channel = ch == 9 ? 9 : ch;  // channel 10 is the drum kit
+    events.push_back({0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(programs[ch])}});
+  }
+  for (std::uint32_t t = 0; t < end; t += beat / 4) {
+    const int step = static_cast<int>(t / (beat / 4));
+    for (int ch = 0; ch < 4; ++ch) {  // runs
+      const int key = 48 + ch * 7 + (step * (ch + 3)) % 17;
+      events.push_back({t, {static_cast<std::uint8_t>(0x90 | ch), static_cast<std::uint8_t>(key), 96}});
+      events.push_back({t + beat / 4 - 10, {static_cast<std::uint8_t>(0x80 | ch), static_cast<std::uint8_t>(key), 64}});
+    }
+    const int drum = step % 4 == 0 ? 36 : step % 4 == 2 ? 38 : 42;
+    events.push_back({t, {0x99, static_cast<std::uint8_t>(drum), 110}});
+    events.push_back({t + 60, {0x89, static_cast<std::uint8_t>(drum), 64}});
+    events.push_back({t, {0xB4, 1, static_cast<std::uint8_t>(step * 5 % 128)}});
+    events.push_back({t + beat / 8, {0xE5, 0, static_cast<std::uint8_t>(64 + step % 16)}});
+  }
+  for (std::uint32_t t = 0; t < end; t += beat) {  // chords that hold a beat
+    const int root = 40 + static_cast<int>(t / beat) % 12;
+    for (int ch = 4; ch < 9; ++ch)
+      for (int k : {0, 4, 7, 12}) {
+        const auto key = static_cast<std::uint8_t>(root + k + (ch - 4) * 2);
+        events.push_back({t, {static_cast<std::uint8_t>(0x90 | ch), key, 80}});
+        events.push_back({t + beat - 5, {static_cast<std::uint8_t>(0x80 | ch), key, 64}});
+      }
+  }
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
+  std::vector<std::uint8_t> body;
+  std::uint32_t last = 0;
+  auto delta = [&](std::uint32_t tick) {
+    std::uint32_t d = tick - last;
+    last = tick;
+    std::uint8_t bytes[4];
+    int n = 0;
+    bytes[n++] = d & 0x7F;
+    while (d >>= 7) bytes[n++] = static_cast<std::uint8_t>(0x80 | (d & 0x7F));
+    while (n > 0) body.push_back(bytes[--n]);
+  };
+  for (const Event& e : events) {
+    delta(e.tick);
+    body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+  }
+  delta(end);
+  body.insert(body.end(), {0xFF, 0x2F, 0x00});
+  std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, beat >> 8, beat & 0xFF, 'M', 'T', 'r', 'k'};
+  const auto n = static_cast<std::uint32_t>(body.size());
+  file.insert(file.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+const std::string& folder() {
+  static const std::string path = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    const auto song = dense_song();
+    std::ofstream(pattern + "/dense.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
+    return pattern;
+  }();
+  return path;
+}
+
+double cpu_seconds(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void report(benchmark::State& state, double cpu, double music) {
+  state.counters["cpu_per_music_second"] = cpu / music;
+  state.counters["x_realtime"] = music / cpu;
+  state.counters["music_seconds"] = music;
+}
+
+void SequencerDevice(benchmark::State& state) {
+  platform::HeadlessBackend& backend = platform::install_headless_backend();
+  platform::set_settings_folder(folder());
+  WritePrivateProfileStringA("Devices", "SoundFont", soundfont, "kelvox.ini");
+  auto output = audio::use_manual_device(rate, 2);
+  output->keep_output(false);
+  const std::string open = "open \"" + folder() + "/dense.mid\" type sequencer alias mymidi";
+  // The soundfont is loaded once, at the first open, as in the console.
+  mciSendStringA(open.c_str(), nullptr, 0, nullptr);
+  mciSendStringA("close mymidi", nullptr, 0, nullptr);
+  double cpu = 0;
+  for (auto _ : state) {
+    if (mciSendStringA(open.c_str(), nullptr, 0, nullptr) != 0) state.SkipWithError("open failed");
+    mciSendStringA("play mymidi", nullptr, 0, nullptr);
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    for (int s = 0; s < music_seconds; ++s) backend.advance(1000, [](MSG&) {});
+    getrusage(RUSAGE_THREAD, &after);
+    cpu += cpu_seconds(after) - cpu_seconds(before);
+    char mode[32] = "";
+    mciSendStringA("status mymidi mode", mode, sizeof mode, nullptr);
+    if (std::string(mode) != "stopped") state.SkipWithError("the music did not end on time");
+    mciSendStringA("close mymidi", nullptr, 0, nullptr);
+  }
+  report(state, cpu / static_cast<double>(state.iterations()), music_seconds);
+  mci::close_all();
+}
+BENCHMARK(SequencerDevice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The command-line player on the same file and soundfont; `period` is its -z (frames per
+// rendering call; 64 is its default).
+void CommandLinePlayer(benchmark::State& state) {
+  const std::string wav = folder() + "/out.wav";
+  const std::string midi = folder() + "/dense.mid";
+  const std::string period = std::to_string(state.range(0));
+  double cpu = 0;
+  double music = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("fluidsynth", "fluidsynth", "-ni", "-z", period.c_str(), "-r", "44100", "-F", wav.c_str(), soundfont,
+             midi.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("fluidsynth failed");
+    cpu += cpu_seconds(usage);
+    struct stat st {};
+    ::stat(wav.c_str(), &st);
+    music = static_cast<double>(st.st_size - 44) / (rate * 2 * 2);  // 16-bit stereo after the header
+  }
+  report(state, cpu / static_cast<double>(state.iterations()), music);
+}
+BENCHMARK(CommandLinePlayer)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+// The sound device under the engine: SDL's audio on the desktop, or the manual device of the
+// tests. Internal to the engine.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/audio/engine.h"
+
+namespace audio {
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Opens the output quiet: it calls engine.render once set_idle(false) starts it. An open
+  // capture calls engine.capture at once.
+  virtual bool open_output(Engine& engine, std::string* error) = 0;
+  virtual bool output_open() const = 0;
+  virtual Format output_format() const = 0;
+  virtual void close_output() = 0;
+  virtual bool open_capture(Engine& engine, std::string* error) = 0;
+  virtual void close_capture() = 0;
+  virtual Format capture_format() const = 0;
+  // A real-time device needs the engine's service thread; the manual one services itself.
+  virtual bool realtime() const = 0;
+  // Nothing plays or records: a device may stop calling back (and stop using the CPU).
+  virtual void set_idle(bool idle) { (void)idle; }
+};
+
+std::unique_ptr<Device> make_sdl_device();
+
+}  // namespace audio

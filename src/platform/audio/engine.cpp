@@ -1,0 +1,371 @@
+#include "platform/audio/engine.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/audio/device.h"
+#include "platform/audio/ring_buffer.h"
+
+namespace audio {
+
+namespace {
+
+// The audio thread renders in blocks of at most this many frames, so that its scratch
+// buffers are made once. Devices may ask for more; the engine loops.
+constexpr std::size_t max_block = max_render_frames;
+constexpr int max_channels = 8;
+constexpr std::size_t max_voices = 32;
+// A gain moves from silence to unity in this time: short enough to follow a held volume
+// button, long enough that a step does not click.
+constexpr double ramp_seconds = 0.005;
+// The capture stream holds this much before the recorder must have drained it.
+constexpr int capture_ring_seconds = 2;
+// The service thread's round when something plays or records.
+constexpr auto service_period = std::chrono::milliseconds(10);
+// After this long with nothing playing or recording the device may stop calling back.
+constexpr auto idle_after = std::chrono::seconds(2);
+
+// A stereo gain that ramps toward its target on the audio thread.
+struct Gain {
+  std::atomic<float> target[2] = {1.0f, 1.0f};
+  float current[2] = {1.0f, 1.0f};
+
+  // Scales `count` interleaved frames in place (or adds them scaled into `into`).
+  void apply(const float* in, float* into, bool add, std::size_t count, int channels,
+             float step) noexcept {
+    const float t0 = target[0].load(std::memory_order_relaxed);
+    const float t1 = target[1].load(std::memory_order_relaxed);
+    const bool steady = current[0] == t0 && current[1] == t1;
+    for (std::size_t f = 0; f < count; ++f) {
+      if (!steady) {
+        current[0] += std::clamp(t0 - current[0], -step, step);
+        current[1] += std::clamp(t1 - current[1], -step, step);
+      }
+      for (int c = 0; c < channels; ++c) {
+        const float g = current[channels == 1 ? 0 : (c & 1)];
+        const std::size_t i = f * channels + c;
+        into[i] = add ? into[i] + in[i] * g : in[i] * g;
+      }
+    }
+  }
+};
+
+int mix_index(Group g) {
+  switch (g) {
+    case Group::synth: return 0;
+    case Group::cd: return 2;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+struct Engine::State {
+  std::mutex device_mutex;  // opening and closing devices
+  std::unique_ptr<Device> device;
+  std::atomic<bool> realtime{false};
+  Format out_format;
+
+  std::array<std::atomic<Voice*>, max_voices> voices{};
+  std::atomic<bool> in_render{false};
+  std::atomic<std::uint64_t> render_count{0};
+  std::array<Gain, group_count> gains;
+  std::atomic<Effect*> effect{nullptr};
+  std::array<std::vector<float>, 3> group_mix;
+  std::vector<float> capture_scratch;
+
+  // Capture stream.
+  FrameRing capture_ring;
+  std::atomic<bool> capture_on{false};
+  const void* capture_owner = nullptr;  // guarded by device_mutex
+  Format in_format;
+
+  // Clients and the service thread.
+  std::mutex clients_mutex;
+  std::vector<Client*> clients;
+  std::thread service_thread;
+  std::mutex wake_mutex;
+  std::condition_variable wake_cv;
+  bool wake_flag = false;
+  bool stop_service = false;
+  std::chrono::steady_clock::time_point last_busy;
+
+  State() {
+    for (auto& v : voices) v.store(nullptr);
+    for (auto& m : group_mix) m.assign(max_block * max_channels, 0.0f);
+    capture_scratch.assign(max_block * max_channels, 0.0f);
+  }
+
+  bool busy() const {
+    if (capture_on.load()) return true;
+    for (auto& v : voices)
+      if (v.load()) return true;
+    return false;
+  }
+};
+
+Engine::Engine() : s_(std::make_unique<State>()) {}
+
+Engine::~Engine() { shutdown(); }
+
+Engine& engine() {
+  // Never destroyed: at exit other statics (the clock listeners, SDL) may already be gone.
+  // A program that played closes its MCI devices and calls shutdown() before it returns.
+  static Engine* instance = new Engine;
+  return *instance;
+}
+
+bool Engine::start_output(std::string* error) {
+  std::lock_guard lock(s_->device_mutex);
+  if (!s_->device) s_->device = make_sdl_device();
+  if (!s_->device->output_open()) {
+    // Nothing is playing yet: the gains start where the mixer has set them, without a ramp.
+    for (auto& g : s_->gains) {
+      g.current[0] = g.target[0].load();
+      g.current[1] = g.target[1].load();
+    }
+    if (!s_->device->open_output(*this, error)) return false;
+    // The device opens quiet; it starts calling back only once the format is known here.
+    s_->out_format = s_->device->output_format();
+    s_->device->set_idle(false);
+  } else if (s_->out_format.rate == 0) {
+    // Opened by the capture (the manual device runs both from one clock).
+    s_->out_format = s_->device->output_format();
+    s_->device->set_idle(false);
+  }
+  start_service_locked();
+  return true;
+}
+
+void Engine::start_service_locked() {
+  s_->realtime = s_->device->realtime();
+  if (!s_->realtime || s_->service_thread.joinable()) return;
+  s_->stop_service = false;
+  s_->last_busy = std::chrono::steady_clock::now();
+  s_->service_thread = std::thread([this] { service_loop(); });
+}
+
+void Engine::service_loop() {
+  std::unique_lock lock(s_->wake_mutex);
+  bool idle = false;
+  while (!s_->stop_service) {
+    const bool busy = s_->busy();
+    if (busy) s_->last_busy = std::chrono::steady_clock::now();
+    if (busy || std::chrono::steady_clock::now() - s_->last_busy < idle_after) {
+      s_->wake_cv.wait_for(lock, service_period, [this] { return s_->wake_flag || s_->stop_service; });
+    } else {
+      // Nothing plays or records: let the device rest and sleep until someone wakes us.
+      if (!idle) {
+        lock.unlock();
+        {
+          std::lock_guard dl(s_->device_mutex);
+          if (s_->device && !s_->busy()) s_->device->set_idle(true);
+        }
+        lock.lock();
+        idle = true;
+      }
+      s_->wake_cv.wait(lock, [this] { return s_->wake_flag || s_->stop_service; });
+    }
+    s_->wake_flag = false;
+    if (s_->stop_service) break;
+    lock.unlock();
+    if (idle && s_->busy()) {
+      std::lock_guard dl(s_->device_mutex);
+      if (s_->device) s_->device->set_idle(false);
+    }
+    if (s_->busy()) idle = false;
+    service_all();
+    lock.lock();
+  }
+}
+
+bool Engine::output_running() const {
+  std::lock_guard lock(s_->device_mutex);
+  return s_->device && s_->device->output_open();
+}
+
+Format Engine::output_format() const { return s_->out_format; }
+
+bool Engine::virtual_time() const {
+  std::lock_guard lock(s_->device_mutex);
+  return s_->device && !s_->device->realtime();
+}
+
+void Engine::add_voice(Voice* voice) {
+  for (auto& slot : s_->voices) {
+    Voice* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, voice)) break;
+  }
+  {
+    std::lock_guard dl(s_->device_mutex);
+    if (s_->device) s_->device->set_idle(false);
+  }
+  wake();
+}
+
+void Engine::remove_voice(Voice* voice) {
+  for (auto& slot : s_->voices) {
+    Voice* expected = voice;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
+  // The audio thread reads a slot only between raising and lowering in_render; if it is
+  // inside a render now, wait until that render is over. A render that starts later sees the
+  // empty slot (all these atomics are sequentially consistent).
+  if (s_->in_render.load()) {
+    const std::uint64_t seen = s_->render_count.load();
+    while (s_->in_render.load() && s_->render_count.load() == seen) std::this_thread::yield();
+  }
+}
+
+void Engine::add_client(Client* client) {
+  std::lock_guard lock(s_->clients_mutex);
+  s_->clients.push_back(client);
+}
+
+void Engine::remove_client(Client* client) {
+  std::lock_guard lock(s_->clients_mutex);
+  std::erase(s_->clients, client);
+}
+
+void Engine::wake() {
+  {
+    std::lock_guard lock(s_->wake_mutex);
+    s_->wake_flag = true;
+  }
+  s_->wake_cv.notify_one();
+}
+
+void Engine::service_all() {
+  std::lock_guard lock(s_->clients_mutex);
+  for (Client* c : s_->clients) c->service();
+}
+
+bool Engine::start_capture(const void* owner, std::string* error) {
+  std::lock_guard lock(s_->device_mutex);
+  if (s_->capture_owner && s_->capture_owner != owner) {
+    if (error) *error = "the sound input is in use";
+    return false;
+  }
+  if (!s_->device) s_->device = make_sdl_device();
+  if (s_->capture_owner == owner && s_->capture_on) return true;
+  s_->capture_on = false;
+  if (!s_->device->open_capture(*this, error)) return false;
+  s_->in_format = s_->device->capture_format();
+  s_->capture_ring.reset(static_cast<std::size_t>(s_->in_format.rate) * capture_ring_seconds,
+                         s_->in_format.channels);
+  s_->capture_owner = owner;
+  s_->capture_on = true;
+  s_->device->set_idle(false);
+  start_service_locked();
+  wake();
+  return true;
+}
+
+void Engine::stop_capture(const void* owner) {
+  std::lock_guard lock(s_->device_mutex);
+  if (s_->capture_owner != owner) return;
+  s_->capture_on = false;
+  s_->capture_owner = nullptr;
+  if (s_->device) s_->device->close_capture();
+}
+
+std::size_t Engine::read_capture(float* frames, std::size_t max_frames) {
+  return s_->capture_ring.read(frames, max_frames);
+}
+
+Format Engine::capture_format() const { return s_->in_format; }
+
+void Engine::set_gain(Group group, float left, float right) {
+  auto& g = s_->gains[static_cast<int>(group)];
+  g.target[0].store(std::max(0.0f, left));
+  g.target[1].store(std::max(0.0f, right));
+}
+
+void Engine::set_master_effect(Effect* effect) {
+  s_->effect.store(effect);
+  // Like a voice, the old effect may be in use by a render that is running now.
+  if (s_->in_render.load()) {
+    const std::uint64_t seen = s_->render_count.load();
+    while (s_->in_render.load() && s_->render_count.load() == seen) std::this_thread::yield();
+  }
+}
+
+void Engine::shutdown() {
+  {
+    std::lock_guard lock(s_->wake_mutex);
+    s_->stop_service = true;
+  }
+  s_->wake_cv.notify_one();
+  if (s_->service_thread.joinable()) s_->service_thread.join();
+  std::lock_guard lock(s_->device_mutex);
+  s_->capture_on = false;
+  s_->capture_owner = nullptr;
+  if (s_->device) {
+    s_->device->close_capture();
+    s_->device->close_output();
+  }
+}
+
+void Engine::replace_device(std::unique_ptr<Device> device) {
+  shutdown();
+  std::lock_guard lock(s_->device_mutex);
+  s_->device = std::move(device);
+  s_->out_format = {};
+  s_->in_format = {};
+  for (auto& g : s_->gains) {
+    g.current[0] = g.target[0].load();
+    g.current[1] = g.target[1].load();
+  }
+}
+
+void Engine::render(float* out, std::size_t frames) noexcept {
+  State& s = *s_;
+  s.in_render.store(true);
+  const int ch = std::clamp(s.out_format.channels, 1, max_channels);
+  const float step = static_cast<float>(1.0 / (ramp_seconds * std::max(1, s.out_format.rate)));
+  Effect* effect = s.effect.load();
+  while (frames > 0) {
+    const std::size_t n = std::min(frames, max_block);
+    for (auto& m : s.group_mix) std::fill_n(m.data(), n * ch, 0.0f);
+    for (auto& slot : s.voices) {
+      Voice* v = slot.load();
+      if (v) v->render_add(s.group_mix[mix_index(v->group())].data(), n);
+    }
+    s.gains[static_cast<int>(Group::synth)].apply(s.group_mix[0].data(), out, false, n, ch, step);
+    s.gains[static_cast<int>(Group::wave)].apply(s.group_mix[1].data(), out, true, n, ch, step);
+    s.gains[static_cast<int>(Group::cd)].apply(s.group_mix[2].data(), out, true, n, ch, step);
+    if (effect) effect->process(out, n, ch);
+    s.gains[static_cast<int>(Group::master)].apply(out, out, false, n, ch, step);
+    out += n * ch;
+    frames -= n;
+  }
+  s.render_count.fetch_add(1);
+  s.in_render.store(false);
+}
+
+void Engine::capture(const float* in, std::size_t frames) noexcept {
+  State& s = *s_;
+  if (!s.capture_on.load()) return;
+  const int ch = std::clamp(s.in_format.channels, 1, max_channels);
+  const float step = static_cast<float>(1.0 / (ramp_seconds * std::max(1, s.in_format.rate)));
+  // One input stream carries both the line and the microphone; it passes at the larger of
+  // their two gains, so either line alone can set the recording level and muting both
+  // silences it.
+  auto& line = s.gains[static_cast<int>(Group::line)];
+  auto& mic = s.gains[static_cast<int>(Group::mic)];
+  Gain& g = line.target[0].load() + line.target[1].load() >= mic.target[0].load() + mic.target[1].load()
+                ? line : mic;
+  while (frames > 0) {
+    const std::size_t n = std::min(frames, max_block);
+    g.apply(in, s.capture_scratch.data(), false, n, ch, step);
+    s.capture_ring.write(s.capture_scratch.data(), n);  // a full ring drops: never block here
+    in += n * ch;
+    frames -= n;
+  }
+}
+
+}  // namespace audio

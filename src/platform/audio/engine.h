@@ -1,0 +1,146 @@
+// The audio engine: one output stream that mixes the playing voices by group (synthesizer,
+// wave, CD) under the gains the mixer sets, and one capture stream that feeds a recorder.
+//
+// Three kinds of thread meet here:
+//  * the audio thread (the device's callback) renders: it reads the voices' rings, applies
+//    gains and the master effect, and never locks, allocates or touches a file;
+//  * the service thread keeps the voices fed and drains the capture stream: it calls every
+//    Client's service() about every 10 ms, and at once when woken. With the manual device of
+//    the tests there is no such thread: the virtual clock renders and services in turn;
+//  * the control thread (the MCI caller) adds and removes voices and clients.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+struct Format {
+  int rate = 0;
+  int channels = 0;
+};
+
+// The most frames the engine hands a voice in one render_add call.
+constexpr std::size_t max_render_frames = 1024;
+
+// Gains of the mixer's lines. The master acts on the output, the next three on the voices of
+// their group, line and mic on the capture stream.
+enum class Group { master, synth, wave, cd, line, mic };
+constexpr int group_count = 6;
+
+// What the audio thread plays: a stream of frames at the engine's output format.
+class Voice {
+ public:
+  explicit Voice(Group group) : group_(group) {}
+  virtual ~Voice() = default;
+  Group group() const { return group_; }
+  // Adds `frames` frames (interleaved, output channels) into `mix`. Audio thread only: no
+  // locks, no allocation, no I/O.
+  virtual void render_add(float* mix, std::size_t frames) noexcept = 0;
+
+ private:
+  Group group_;
+};
+
+// Something the service thread keeps going (decoding into a voice's ring, writing a capture).
+// service() must not wait for a lock the control thread may hold while it calls the engine:
+// it takes its own lock with try_lock and simply comes back on the next round.
+class Client {
+ public:
+  virtual ~Client() = default;
+  virtual void service() = 0;
+};
+
+// A processing step on the mixed output before the master gain (the loudness switch of the
+// mixer plugs in here). Audio thread only.
+class Effect {
+ public:
+  virtual ~Effect() = default;
+  virtual void process(float* frames, std::size_t count, int channels) noexcept = 0;
+};
+
+// The device under the engine (SDL on the desktop, the manual device in tests).
+class Device;
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+
+  // Opens the output device if it is not open. False, with a reason, when there is none.
+  bool start_output(std::string* error);
+  bool output_running() const;
+  Format output_format() const;
+
+  // Voices start playing when added. remove_voice returns once the audio thread has let go.
+  void add_voice(Voice* voice);
+  void remove_voice(Voice* voice);
+
+  void add_client(Client* client);
+  void remove_client(Client* client);  // never while holding a lock the client's service takes
+  void wake();                          // asks the service thread to run now
+
+  // One owner of the capture stream at a time. start_capture opens the input device; the
+  // owner then drains the stream with read_capture (one thread at a time), at capture_format.
+  bool start_capture(const void* owner, std::string* error);
+  void stop_capture(const void* owner);
+  std::size_t read_capture(float* frames, std::size_t max_frames);
+  Format capture_format() const;
+
+  // Linear gains (1 = unity), ramped over a few milliseconds to avoid clicks.
+  void set_gain(Group group, float left, float right);
+  void set_master_effect(Effect* effect);  // null removes it; the caller keeps it alive
+
+  // True when time is driven by the tests' virtual clock.
+  bool virtual_time() const;
+
+  // Closes the devices (the next use opens them again). Voices and clients must be gone.
+  void shutdown();
+
+  // ---- for devices ----------------------------------------------------------------------
+  // Audio thread: fills `out` with `frames` mixed frames.
+  void render(float* out, std::size_t frames) noexcept;
+  // Audio thread: hands captured frames to the capture stream.
+  void capture(const float* in, std::size_t frames) noexcept;
+  // Runs every client's service(); the service thread's body, called directly by the manual
+  // device.
+  void service_all();
+  void replace_device(std::unique_ptr<Device> device);
+
+ private:
+  void start_service_locked();
+  void service_loop();
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+Engine& engine();
+
+// ---- the manual device (tests) -------------------------------------------------------------
+// Moves with the headless backend's virtual clock: every clock step renders exactly the frames
+// of the elapsed time (no drift), feeding the supplied input to the capture stream, and then
+// services the clients, so notices of ranges that ended are posted before timers run.
+class ManualDevice {
+ public:
+  virtual ~ManualDevice() = default;
+  virtual Format format() const = 0;
+  // Everything rendered since the last call, interleaved.
+  virtual std::vector<float> take_output() = 0;
+  // Keeps (default) or drops rendered output (long runs that only need positions).
+  virtual void keep_output(bool keep) = 0;
+  // Frames that the capture stream delivers next, interleaved; silence when none are left.
+  virtual void supply_input(const std::vector<float>& frames) = 0;
+  virtual std::uint64_t frames_rendered() const = 0;
+};
+
+// Puts the engine on a manual device (closing the previous device). Close every MCI device
+// first.
+std::shared_ptr<ManualDevice> use_manual_device(int rate, int channels);
+// Puts the engine back on the system's sound device (SDL).
+void use_system_device();
+
+}  // namespace audio

@@ -1,0 +1,124 @@
+// The manual device of the tests: time is the headless backend's virtual clock. Each clock step
+// renders exactly the frames that belong to the elapsed time, counted from the device's start
+// so that many small steps never drift, and feeds as many supplied input frames.
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "platform/audio/device.h"
+#include "platform/layer.h"
+
+namespace audio {
+
+namespace {
+
+// Rendering and servicing alternate in chunks no larger than this, so the voices' rings (half
+// a second) never run dry inside one clock step, however long the step.
+constexpr std::size_t chunk_frames = 512;
+
+class Manual final : public Device, public ManualDevice {
+ public:
+  Manual(int rate, int channels) : format_{rate, channels} {}
+  ~Manual() override { stop_listening(); }
+
+  // ---- Device ------------------------------------------------------------------------------
+  bool open_output(Engine& engine, std::string*) override {
+    engine_ = &engine;
+    if (token_ < 0) {
+      start_ms_ = platform::backend().now_ms();
+      token_ = platform::add_clock_listener([this](std::uint32_t now) { advance_to(now); });
+    }
+    return true;
+  }
+  bool output_open() const override { return token_ >= 0; }
+  Format output_format() const override { return format_; }
+  void close_output() override { stop_listening(); }
+  bool open_capture(Engine& engine, std::string* error) override {
+    if (!output_open()) open_output(engine, error);
+    capturing_ = true;
+    return true;
+  }
+  void close_capture() override { capturing_ = false; }
+  Format capture_format() const override { return format_; }
+  bool realtime() const override { return false; }
+
+  // ---- ManualDevice --------------------------------------------------------------------------
+  Format format() const override { return format_; }
+  std::vector<float> take_output() override {
+    std::lock_guard lock(mutex_);
+    return std::exchange(output_, {});
+  }
+  void keep_output(bool keep) override { keep_ = keep; }
+  void supply_input(const std::vector<float>& frames) override {
+    std::lock_guard lock(mutex_);
+    input_.insert(input_.end(), frames.begin(), frames.end());
+  }
+  std::uint64_t frames_rendered() const override { return rendered_; }
+
+ private:
+  void stop_listening() {
+    if (token_ >= 0) platform::remove_clock_listener(token_);
+    token_ = -1;
+  }
+
+  void advance_to(std::uint32_t now) {
+    // The clock is unsigned milliseconds since the backend started; a step backwards is
+    // ignored (a new test may restart the clock; it gets a new device).
+    const std::uint32_t elapsed_ms = now - start_ms_;
+    if (elapsed_ms > 0x80000000u) return;
+    const std::uint64_t due = static_cast<std::uint64_t>(elapsed_ms) * format_.rate / 1000;
+    const std::size_t ch = static_cast<std::size_t>(format_.channels);
+    std::vector<float> chunk(chunk_frames * ch);
+    std::vector<float> in(chunk_frames * ch);
+    while (rendered_ < due) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, due - rendered_));
+      engine_->service_all();
+      if (capturing_) {
+        std::fill(in.begin(), in.end(), 0.0f);
+        {
+          std::lock_guard lock(mutex_);
+          const std::size_t have = std::min(input_.size(), n * ch);
+          std::copy_n(input_.begin(), have, in.begin());
+          input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(have));
+        }
+        engine_->capture(in.data(), n);
+      }
+      engine_->render(chunk.data(), n);
+      if (keep_) {
+        std::lock_guard lock(mutex_);
+        output_.insert(output_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n * ch));
+      }
+      rendered_ += n;
+    }
+    // Ends of ranges and the last captured frames are handled before the timers of this
+    // moment run.
+    engine_->service_all();
+  }
+
+  Format format_;
+  Engine* engine_ = nullptr;
+  int token_ = -1;
+  std::uint32_t start_ms_ = 0;
+  std::uint64_t rendered_ = 0;
+  bool capturing_ = false;
+  bool keep_ = true;
+  std::mutex mutex_;
+  std::vector<float> output_;
+  std::deque<float> input_;
+};
+
+}  // namespace
+
+std::shared_ptr<ManualDevice> use_manual_device(int rate, int channels) {
+  auto device = std::make_unique<Manual>(rate, channels);
+  Manual* raw = device.get();
+  engine().replace_device(std::move(device));
+  // The engine owns the device; the test's handle shares its life through an aliasing
+  // pointer that keeps nothing alive: it is valid until the next device replaces this one.
+  return std::shared_ptr<ManualDevice>(std::shared_ptr<ManualDevice>{}, raw);
+}
+
+void use_system_device() { engine().replace_device(make_sdl_device()); }
+
+}  // namespace audio

@@ -1,0 +1,142 @@
+// The desktop's sound device: SDL2 audio, started at first use. Without a sound device the
+// program runs on and play or record fail with an MCI error.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/audio/device.h"
+#include "platform/win32.h"
+
+namespace audio {
+
+namespace {
+
+// The output rate we ask for; SDL may give the device's own rate instead, and we mix at that.
+constexpr int preferred_rate = 48000;
+// Frames per callback: large enough to keep the CPU low, short enough for a quick start.
+constexpr Uint16 period_frames = 1024;
+
+// The device names of the settings ("Devices" section: "Output", "Input"); empty = default.
+std::string configured_device(const char* key) {
+  char name[256] = "";
+  GetPrivateProfileStringA("Devices", key, "", name, sizeof name, "kelvox.ini");
+  return name;
+}
+
+class SdlDevice final : public Device {
+ public:
+  ~SdlDevice() override {
+    close_capture();
+    close_output();
+    if (audio_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  bool open_output(Engine& engine, std::string* error) override {
+    if (out_ != 0) return true;
+    engine_ = &engine;
+    const std::string name = configured_device("Output");
+    SDL_AudioSpec want{};
+    want.freq = preferred_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = period_frames;
+    want.callback = &SdlDevice::play_callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    out_ = open(name, false, want, &have, error);
+    if (out_ == 0) return false;
+    out_format_ = {have.freq, have.channels};
+    return true;  // paused until the engine starts it (set_idle)
+  }
+  bool output_open() const override { return out_ != 0; }
+  Format output_format() const override { return out_format_; }
+  void close_output() override {
+    if (out_ != 0) SDL_CloseAudioDevice(out_);
+    out_ = 0;
+  }
+
+  bool open_capture(Engine& engine, std::string* error) override {
+    if (in_ != 0) return true;
+    engine_ = &engine;
+    const std::string name = configured_device("Input");
+    SDL_AudioSpec want{};
+    want.freq = out_format_.rate ? out_format_.rate : preferred_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = period_frames;
+    want.callback = &SdlDevice::capture_callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    in_ = open(name, true, want, &have, error);
+    if (in_ == 0) return false;
+    in_format_ = {have.freq, have.channels};
+    SDL_PauseAudioDevice(in_, 0);
+    return true;
+  }
+  void close_capture() override {
+    if (in_ != 0) SDL_CloseAudioDevice(in_);
+    in_ = 0;
+  }
+  Format capture_format() const override { return in_format_; }
+  bool realtime() const override { return true; }
+  void set_idle(bool idle) override {
+    if (out_ != 0) SDL_PauseAudioDevice(out_, idle ? 1 : 0);
+  }
+
+ private:
+  static void play_callback(void* self, Uint8* stream, int bytes) {
+    auto* d = static_cast<SdlDevice*>(self);
+    const int frame_bytes = d->out_format_.channels * static_cast<int>(sizeof(float));
+    d->engine_->render(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes / frame_bytes));
+  }
+  static void capture_callback(void* self, Uint8* stream, int bytes) {
+    auto* d = static_cast<SdlDevice*>(self);
+    const int frame_bytes = d->in_format_.channels * static_cast<int>(sizeof(float));
+    d->engine_->capture(reinterpret_cast<const float*>(stream), static_cast<std::size_t>(bytes / frame_bytes));
+  }
+
+  // Starts SDL's audio (once) and opens a device. When the driver SDL picked has no device and
+  // the user named no driver, the other drivers are tried: SDL itself does not fall back.
+  SDL_AudioDeviceID open(const std::string& name, bool capture, const SDL_AudioSpec& want,
+                         SDL_AudioSpec* have, std::string* error) {
+    const int changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE;
+    if (!audio_started_) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_started_ = true;
+    }
+    const char* chosen = name.empty() ? nullptr : name.c_str();
+    SDL_AudioDeviceID id = 0;
+    if (audio_started_) id = SDL_OpenAudioDevice(chosen, capture ? 1 : 0, &want, have, changes);
+    if (id != 0) return id;
+    std::string reason = audio_started_ ? SDL_GetError() : "sound system did not start";
+    const char* forced = std::getenv("SDL_AUDIODRIVER");
+    if ((forced == nullptr || *forced == '\0') && out_ == 0 && in_ == 0) {
+      for (int i = 0; i < SDL_GetNumAudioDrivers() && id == 0; ++i) {
+        const std::string driver = SDL_GetAudioDriver(i);
+        // The dummy and disk drivers are for tests; they would "play" into nothing.
+        if (driver == "dummy" || driver == "disk") continue;
+        const char* current = SDL_GetCurrentAudioDriver();
+        if (current && driver == current) continue;
+        SDL_AudioQuit();
+        if (SDL_AudioInit(driver.c_str()) != 0) continue;
+        id = SDL_OpenAudioDevice(chosen, capture ? 1 : 0, &want, have, changes);
+      }
+    }
+    if (id == 0 && error) *error = reason;
+    return id;
+  }
+
+  Engine* engine_ = nullptr;
+  bool audio_started_ = false;
+  SDL_AudioDeviceID out_ = 0;
+  SDL_AudioDeviceID in_ = 0;
+  Format out_format_;
+  Format in_format_;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> make_sdl_device() { return std::make_unique<SdlDevice>(); }
+
+}  // namespace audio

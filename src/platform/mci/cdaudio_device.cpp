@@ -1,0 +1,365 @@
+// The CD audio device: the disc's table of contents, a transport (play ranges, pause, stop,
+// seek), the tray, and positions packed in the device's time format.
+#include <algorithm>
+#include <optional>
+
+#include "platform/mci/cd_constants.h"
+#include "platform/mci/cd_playback.h"
+#include "platform/mci/cdaudio.h"
+
+namespace mci {
+
+namespace {
+
+constexpr std::int64_t frames_of(std::int64_t sector) { return sector * cd_frames_per_sector; }
+
+// MSF fields of a count of sectors.
+DWORD pack_msf(std::int64_t sectors) {
+  sectors = std::max<std::int64_t>(0, sectors);
+  const std::int64_t minutes = std::min<std::int64_t>(sectors / (60 * cd_sectors_per_second), 255);
+  return MCI_MAKE_MSF(static_cast<int>(minutes), static_cast<int>(sectors / cd_sectors_per_second % 60),
+                      static_cast<int>(sectors % cd_sectors_per_second));
+}
+
+class CdAudioDevice final : public Device, public audio::Client {
+ public:
+  CdAudioDevice(Notices* notices, std::unique_ptr<Disc> disc) : notices_(notices), disc_(std::move(disc)) {}
+  ~CdAudioDevice() override {
+    audio::engine().remove_client(this);
+    std::lock_guard lock(mutex_);
+    drop_playback();
+  }
+  void start_service() { audio::engine().add_client(this); }
+
+  DWORD time_format() const override { return time_format_; }
+  DWORD device_type() const override { return MCI_DEVTYPE_CD_AUDIO; }
+
+  MCIERROR execute(const Request& r, Reply& reply) override {
+    std::lock_guard lock(mutex_);
+    switch (r.message) {
+      case MCI_PLAY: return play(r);
+      case MCI_PAUSE: return pause();
+      case MCI_RESUME: return resume();
+      case MCI_STOP: return stop();
+      case MCI_SEEK: return seek(r);
+      case MCI_STATUS: return status(r, reply);
+      case MCI_SET: return set(r);
+      case MCI_GETDEVCAPS: return capability(r, reply);
+      case MCI_INFO:
+        if (r.flags & MCI_INFO_FILE) return MCIERR_UNSUPPORTED_FUNCTION;
+        reply.kind = Reply::Kind::text;
+        reply.text = "CD audio";
+        return 0;
+      default: return MCIERR_UNSUPPORTED_FUNCTION;
+    }
+  }
+
+  void service() override {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !playback_) return;
+    if (!threaded_) playback_->pump();
+    if (playback_->failed()) {
+      // The disc went away or could not be read: the range ends here, and says so.
+      position_ = playback_->position();
+      drop_playback();
+      mode_ = Mode::stopped;
+      notices_->failed();
+    } else if (playback_->finished()) {
+      position_ = range_to_;
+      drop_playback();
+      mode_ = Mode::stopped;
+      notices_->ended();
+    }
+  }
+
+ private:
+  enum class Mode { stopped, playing, paused };
+
+  // ---- the disc ------------------------------------------------------------------------------
+  // Is a readable disc there? Loads its table of contents the first time; a disc that went
+  // away ends what was playing.
+  bool have_disc(Disc::State* state_out = nullptr) {
+    const Disc::State state = disc_->state();
+    if (state_out) *state_out = state;
+    const bool changed = disc_->changed();
+    if (state != Disc::State::ready || changed) {
+      if (mode_ != Mode::stopped) {
+        drop_playback();
+        mode_ = Mode::stopped;
+        notices_->failed();
+      }
+      toc_.reset();
+    }
+    if (state != Disc::State::ready) return false;
+    if (!toc_) {
+      CdToc toc;
+      if (!disc_->read_toc(&toc) || toc.tracks.empty()) return false;
+      toc_ = std::move(toc);
+      position_ = frames_of(toc_->tracks.front().start);
+      mode_ = Mode::stopped;
+    }
+    return true;
+  }
+
+  std::int64_t current() const { return playback_ ? playback_->position() : position_; }
+
+  // ---- time formats --------------------------------------------------------------------------
+  DWORD pack_position(std::int64_t frames) const {
+    const std::int64_t sector = frames / cd_frames_per_sector;
+    switch (time_format_) {
+      case MCI_FORMAT_TMSF: {
+        const CdTrack* t = toc_->track_at(static_cast<std::int32_t>(sector));
+        const DWORD msf = pack_msf(sector - t->start);
+        return MCI_MAKE_TMSF(t->number, MCI_MSF_MINUTE(msf), MCI_MSF_SECOND(msf), MCI_MSF_FRAME(msf));
+      }
+      case MCI_FORMAT_MSF: return pack_msf(sector + cd_msf_offset);
+      default: return static_cast<DWORD>(frames * 1000 / cd_rate);
+    }
+  }
+  DWORD pack_length(std::int64_t sectors) const {
+    if (time_format_ == MCI_FORMAT_MILLISECONDS) return static_cast<DWORD>(sectors * 1000 / cd_sectors_per_second);
+    return pack_msf(sectors);  // a length in TMSF is written as MSF
+  }
+  MCIERROR unpack(DWORD value, std::int64_t* frames) const {
+    std::int64_t sector = 0;
+    switch (time_format_) {
+      case MCI_FORMAT_TMSF: {
+        const CdTrack* t = toc_->track(MCI_TMSF_TRACK(value));
+        if (!t || MCI_TMSF_SECOND(value) > 59 || MCI_TMSF_FRAME(value) >= cd_sectors_per_second) return MCIERR_OUTOFRANGE;
+        sector = t->start + (MCI_TMSF_MINUTE(value) * 60 + MCI_TMSF_SECOND(value)) * cd_sectors_per_second +
+                 MCI_TMSF_FRAME(value);
+        break;
+      }
+      case MCI_FORMAT_MSF:
+        if (MCI_MSF_SECOND(value) > 59 || MCI_MSF_FRAME(value) >= cd_sectors_per_second) return MCIERR_OUTOFRANGE;
+        sector = (MCI_MSF_MINUTE(value) * 60 + MCI_MSF_SECOND(value)) * cd_sectors_per_second + MCI_MSF_FRAME(value) -
+                 cd_msf_offset;
+        break;
+      default: {
+        const std::int64_t f = std::int64_t{value} * cd_rate / 1000;
+        if (f < frames_of(toc_->tracks.front().start) || f > frames_of(toc_->leadout)) return MCIERR_OUTOFRANGE;
+        *frames = f;
+        return 0;
+      }
+    }
+    if (sector < toc_->tracks.front().start || sector > toc_->leadout) return MCIERR_OUTOFRANGE;
+    *frames = frames_of(sector);
+    return 0;
+  }
+
+  // ---- transport -----------------------------------------------------------------------------
+  void drop_playback() {
+    if (!playback_) return;
+    audio::engine().remove_voice(playback_.get());
+    playback_.reset();  // stops and joins the reader
+  }
+
+  // Ends what plays or waits paused, where it stands; its notice says it was cut short.
+  void cut() {
+    if (mode_ == Mode::stopped) return;
+    position_ = current();
+    drop_playback();
+    mode_ = Mode::stopped;
+    notices_->aborted();
+  }
+
+  // `resuming`: a paused range goes on, and its notice with it.
+  MCIERROR start(std::int64_t from, std::int64_t to, bool resuming = false) {
+    if (to < from) return MCIERR_OUTOFRANGE;
+    // Only audio is played: a range starting in a data track is refused, one running into a
+    // data track ends where it starts.
+    const CdTrack* first = toc_->track_at(static_cast<std::int32_t>(from / cd_frames_per_sector));
+    if (!first->audio) return MCIERR_HARDWARE;
+    for (const CdTrack& t : toc_->tracks)
+      if (t.start > first->start && !t.audio) to = std::min(to, frames_of(t.start));
+    std::string why;
+    if (!audio::engine().start_output(&why)) return MCIERR_WAVE_OUTPUTSUNSUITABLE;
+    if (resuming) {
+      mode_ = Mode::stopped;
+    } else {
+      cut();
+      notices_->defer();
+    }
+    range_to_ = to;
+    position_ = from;
+    if (from == to) {
+      notices_->ended();  // an empty range has played to its end at once
+      return 0;
+    }
+    threaded_ = !audio::engine().virtual_time();
+    playback_ = std::make_unique<CdPlayback>(*disc_, from, to, audio::engine().output_format());
+    if (!threaded_) playback_->pump();
+    playback_->start(threaded_);
+    audio::engine().add_voice(playback_.get());
+    mode_ = Mode::playing;
+    return 0;
+  }
+
+  MCIERROR play(const Request& r) {
+    if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
+    std::int64_t from = current();
+    std::int64_t to = frames_of(toc_->leadout);
+    if (r.flags & MCI_FROM)
+      if (MCIERROR e = unpack(r.from, &from)) return e;
+    if (r.flags & MCI_TO)
+      if (MCIERROR e = unpack(r.to, &to)) return e;
+    return start(from, to);
+  }
+
+  MCIERROR pause() {
+    if (mode_ == Mode::playing) {
+      position_ = current();
+      drop_playback();
+      mode_ = Mode::paused;
+    }
+    return 0;
+  }
+
+  MCIERROR resume() {
+    if (mode_ != Mode::paused) return 0;
+    if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
+    return start(position_, range_to_, true);
+  }
+
+  MCIERROR stop() {
+    cut();
+    return 0;
+  }
+
+  MCIERROR seek(const Request& r) {
+    const int targets = ((r.flags & MCI_SEEK_TO_START) != 0) + ((r.flags & MCI_SEEK_TO_END) != 0) + ((r.flags & MCI_TO) != 0);
+    if (targets > 1) return MCIERR_FLAGS_NOT_COMPATIBLE;
+    if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
+    std::int64_t target = frames_of(toc_->tracks.front().start);
+    if (r.flags & MCI_SEEK_TO_END) target = frames_of(toc_->leadout);
+    if (r.flags & MCI_TO)
+      if (MCIERROR e = unpack(r.to, &target)) return e;
+    cut();
+    position_ = target;
+    return 0;
+  }
+
+  // ---- queries and settings --------------------------------------------------------------------
+  MCIERROR status(const Request& r, Reply& reply) {
+    reply.kind = Reply::Kind::integer;
+    switch (r.item) {
+      case MCI_STATUS_MODE: {
+        reply.kind = Reply::Kind::mode;
+        Disc::State state;
+        const bool present = have_disc(&state);
+        if (state == Disc::State::tray_open) reply.value = MCI_MODE_OPEN;
+        else if (!present) reply.value = MCI_MODE_NOT_READY;
+        else reply.value = mode_ == Mode::playing ? MCI_MODE_PLAY : mode_ == Mode::paused ? MCI_MODE_PAUSE : MCI_MODE_STOP;
+        return 0;
+      }
+      case MCI_STATUS_MEDIA_PRESENT:
+      case MCI_STATUS_READY:
+        reply.kind = Reply::Kind::boolean;
+        reply.value = have_disc() ? TRUE : FALSE;
+        return 0;
+      case MCI_STATUS_TIME_FORMAT:
+        reply.kind = Reply::Kind::time_format;
+        reply.value = time_format_;
+        return 0;
+      default: break;
+    }
+    if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
+    const CdTrack* track = nullptr;
+    if (r.flags & MCI_TRACK) {
+      track = toc_->track(static_cast<int>(r.track));
+      if (!track) return MCIERR_OUTOFRANGE;
+    }
+    switch (r.item) {
+      case MCI_STATUS_NUMBER_OF_TRACKS: reply.value = static_cast<DWORD>(toc_->tracks.size()); return 0;
+      case MCI_STATUS_CURRENT_TRACK:
+        reply.value = static_cast<DWORD>(toc_->track_at(static_cast<std::int32_t>(current() / cd_frames_per_sector))->number);
+        return 0;
+      case MCI_STATUS_LENGTH:
+        reply.kind = Reply::Kind::length;
+        reply.value = pack_length(track ? track->sectors : toc_->leadout - toc_->tracks.front().start);
+        return 0;
+      case MCI_STATUS_POSITION:
+        reply.kind = Reply::Kind::time;
+        if (track) reply.value = pack_position(frames_of(track->start));
+        else if (r.flags & MCI_STATUS_START) reply.value = pack_position(frames_of(toc_->tracks.front().start));
+        else reply.value = pack_position(current());
+        return 0;
+      case MCI_CDA_STATUS_TYPE_TRACK:
+        if (!track) return MCIERR_MISSING_PARAMETER;
+        reply.kind = Reply::Kind::text;
+        reply.value = track->audio ? MCI_CDA_TRACK_AUDIO : MCI_CDA_TRACK_OTHER;
+        reply.text = track->audio ? "audio" : "other";
+        return 0;
+      default: return MCIERR_UNSUPPORTED_FUNCTION;
+    }
+  }
+
+  MCIERROR set(const Request& r) {
+    if ((r.flags & MCI_SET_DOOR_OPEN) && (r.flags & MCI_SET_DOOR_CLOSED)) return MCIERR_FLAGS_NOT_COMPATIBLE;
+    if (r.flags & MCI_SET_TIME_FORMAT) {
+      if (r.time_format != MCI_FORMAT_TMSF && r.time_format != MCI_FORMAT_MSF && r.time_format != MCI_FORMAT_MILLISECONDS)
+        return MCIERR_BAD_TIME_FORMAT;
+      time_format_ = r.time_format;
+    }
+    if (r.flags & MCI_SET_DOOR_OPEN) {
+      cut();
+      toc_.reset();
+      if (!disc_->open_tray()) return MCIERR_HARDWARE;
+    }
+    if (r.flags & MCI_SET_DOOR_CLOSED) {
+      toc_.reset();
+      if (!disc_->close_tray()) return MCIERR_HARDWARE;
+    }
+    return 0;
+  }
+
+  MCIERROR capability(const Request& r, Reply& reply) {
+    reply.kind = Reply::Kind::boolean;
+    switch (r.item) {
+      case MCI_GETDEVCAPS_CAN_EJECT: reply.value = disc_->can_eject() ? TRUE : FALSE; return 0;
+      case MCI_GETDEVCAPS_CAN_PLAY:
+      case MCI_GETDEVCAPS_HAS_AUDIO: reply.value = TRUE; return 0;
+      case MCI_GETDEVCAPS_CAN_RECORD:
+      case MCI_GETDEVCAPS_CAN_SAVE:
+      case MCI_GETDEVCAPS_HAS_VIDEO:
+      case MCI_GETDEVCAPS_USES_FILES:
+      case MCI_GETDEVCAPS_COMPOUND_DEVICE: reply.value = FALSE; return 0;
+      case MCI_GETDEVCAPS_DEVICE_TYPE:
+        reply.kind = Reply::Kind::device_type;
+        reply.value = MCI_DEVTYPE_CD_AUDIO;
+        return 0;
+      default: return MCIERR_UNSUPPORTED_FUNCTION;
+    }
+  }
+
+  Notices* notices_;
+  std::mutex mutex_;
+  std::unique_ptr<Disc> disc_;
+  std::optional<CdToc> toc_;
+  DWORD time_format_ = MCI_FORMAT_MSF;
+  Mode mode_ = Mode::stopped;
+  std::int64_t position_ = 0;  // CD frames, while not playing
+  std::int64_t range_to_ = 0;  // where the range in progress (or paused) ends
+  std::unique_ptr<CdPlayback> playback_;
+  bool threaded_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> open_cd_device(const OpenRequest& request, MCIERROR* error) {
+  if (request.new_element) {
+    *error = MCIERR_UNSUPPORTED_FUNCTION;
+    return nullptr;
+  }
+  MCIERROR e = 0;
+  std::unique_ptr<Disc> disc = request.element.empty() ? open_disc(&e) : open_disc_at(request.element, &e);
+  if (!disc) {
+    *error = e ? e : MCIERR_DEVICE_NOT_INSTALLED;
+    return nullptr;
+  }
+  auto device = std::make_unique<CdAudioDevice>(request.notices, std::move(disc));
+  device->start_service();
+  return device;
+}
+
+}  // namespace mci

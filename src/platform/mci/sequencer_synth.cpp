@@ -1,0 +1,162 @@
+#include "platform/mci/sequencer_synth.h"
+
+#include <fluidsynth.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <vector>
+
+namespace mci {
+
+namespace {
+
+// Where Debian puts the GM soundfonts: the link to whichever the user installed, and the small
+// one that is always there with the synthesizer.
+constexpr const char* system_soundfont = "/usr/share/sounds/sf2/default-GM.sf2";
+constexpr const char* small_soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::mutex kept_mutex;
+std::unique_ptr<Synthesizer> kept;
+
+bool is_file(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The synthesizer's own messages stay out of the console's output: what goes wrong reaches
+// the caller as an MCI error.
+void quiet_logging() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
+  });
+}
+
+}  // namespace
+
+std::string soundfont_path() {
+  char value[1024] = "";
+  GetPrivateProfileStringA("Devices", "SoundFont", "", value, sizeof value, "kelvox.ini");
+  if (value[0]) return value;
+  return is_file(system_soundfont) ? system_soundfont : small_soundfont;
+}
+
+std::unique_ptr<Synthesizer> Synthesizer::take(const std::string& soundfont, int rate, MCIERROR* error) {
+  {
+    std::lock_guard lock(kept_mutex);
+    if (kept && kept->soundfont_ == soundfont) {
+      std::unique_ptr<Synthesizer> synth = std::move(kept);
+      synth->set_rate(rate);
+      synth->reset();
+      return synth;
+    }
+  }
+  std::unique_ptr<Synthesizer> synth(new Synthesizer);
+  if (MCIERROR e = synth->load(soundfont, rate)) {
+    *error = e;
+    return nullptr;
+  }
+  return synth;
+}
+
+void Synthesizer::give_back(std::unique_ptr<Synthesizer> synth) {
+  if (!synth) return;
+  synth->reset();
+  std::unique_ptr<Synthesizer> old;
+  std::lock_guard lock(kept_mutex);
+  old = std::move(kept);  // freed after the lock is released
+  kept = std::move(synth);
+}
+
+void Synthesizer::forget_kept() {
+  std::unique_ptr<Synthesizer> old;
+  std::lock_guard lock(kept_mutex);
+  old = std::move(kept);
+}
+
+MCIERROR Synthesizer::load(const std::string& soundfont, int rate) {
+  quiet_logging();
+  if (!is_file(soundfont.c_str())) return MCIERR_DEVICE_NOT_INSTALLED;
+  if (!fluid_is_soundfont(soundfont.c_str())) return MCIERR_DRIVER;
+  settings_ = new_fluid_settings();
+  if (!settings_) return MCIERR_OUT_OF_MEMORY;
+  fluid_settings_setnum(settings_, "synth.sample-rate", rate);
+  // The samples of a large soundfont are not pinned in memory, and one core renders: the
+  // service thread calls us in large blocks.
+  fluid_settings_setint(settings_, "synth.lock-memory", 0);
+  fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+  synth_ = new_fluid_synth(settings_);
+  if (!synth_) return MCIERR_OUT_OF_MEMORY;
+  if (fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) return MCIERR_DRIVER;
+  soundfont_ = soundfont;
+  rate_ = rate;
+  return 0;
+}
+
+Synthesizer::~Synthesizer() {
+  if (synth_) delete_fluid_synth(synth_);
+  if (settings_) delete_fluid_settings(settings_);
+}
+
+void Synthesizer::set_rate(int rate) {
+  if (rate == rate_) return;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  fluid_synth_set_sample_rate(synth_, static_cast<float>(rate));
+#pragma GCC diagnostic pop
+  rate_ = rate;
+}
+
+// Voices are stopped by the synthesizer's next rendering block, and it hands out what is left
+// of its last block first: a block is rendered and dropped after each step, so that nothing
+// from before sounds after. (A reset alone lets notes ring out their release, and resetting
+// before the voices are gone leaves the effects ringing.)
+void Synthesizer::reset() {
+  fluid_synth_all_sounds_off(synth_, -1);
+  drop_block();
+  fluid_synth_system_reset(synth_);
+  drop_block();
+}
+
+void Synthesizer::drop_block() {
+  const int block = fluid_synth_get_internal_bufsize(synth_);
+  std::vector<float> dropped(2 * static_cast<std::size_t>(block));
+  fluid_synth_write_float(synth_, block, dropped.data(), 0, 2, dropped.data(), 1, 2);
+}
+
+void Synthesizer::silence() { fluid_synth_all_sounds_off(synth_, -1); }
+
+void Synthesizer::send(const MidiSong& song, const MidiEvent& e) {
+  const int channel = e.status & 0x0F;
+  switch (e.status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth_, channel, e.data1); break;
+    case 0x90: fluid_synth_noteon(synth_, channel, e.data1, e.data2); break;  // velocity 0 is a note-off
+    case 0xA0: fluid_synth_key_pressure(synth_, channel, e.data1, e.data2); break;
+    case 0xB0: fluid_synth_cc(synth_, channel, e.data1, e.data2); break;
+    case 0xC0: fluid_synth_program_change(synth_, channel, e.data1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth_, channel, e.data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth_, channel, e.data1 | e.data2 << 7); break;
+    case 0xF0:
+      fluid_synth_sysex(synth_, reinterpret_cast<const char*>(song.sysex.data() + e.sysex_at),
+                        static_cast<int>(e.sysex_size), nullptr, nullptr, nullptr, 0);
+      break;
+  }
+}
+
+void Synthesizer::chase(const MidiSong& song, std::size_t end) {
+  for (std::size_t i = 0; i < end && i < song.events.size(); ++i) {
+    const MidiEvent& e = song.events[i];
+    const int kind = e.status & 0xF0;
+    if (kind == 0x80 || kind == 0x90 || kind == 0xA0) continue;
+    send(song, e);
+  }
+}
+
+void Synthesizer::render(float* stereo, std::size_t frames) {
+  fluid_synth_write_float(synth_, static_cast<int>(frames), stereo, 0, 2, stereo, 1, 2);
+}
+
+}  // namespace mci

@@ -1,0 +1,64 @@
+// The sequencer's synthesizer: FluidSynth with the GM soundfont, driven event by event from
+// the song we read ourselves, so that positions and seeks are exact. The soundfont is loaded
+// when the first MIDI file opens and kept for the next one (a list plays file after file).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/mci/midi_file.h"
+#include "platform/win32.h"
+
+struct _fluid_hashtable_t;
+struct _fluid_synth_t;
+
+namespace mci {
+
+// The soundfont to use: "SoundFont" in section "Devices" of kelvox.ini, else the system's GM
+// soundfont.
+std::string soundfont_path();
+
+class Synthesizer {
+ public:
+  // A synthesizer at `rate` with the soundfont loaded, reusing the one kept from the last
+  // device when it has the same soundfont. Null with *error set when the soundfont is missing
+  // or cannot be read.
+  static std::unique_ptr<Synthesizer> take(const std::string& soundfont, int rate, MCIERROR* error);
+  // Keeps the synthesizer for the next device (one is kept; it is silenced first).
+  static void give_back(std::unique_ptr<Synthesizer> synth);
+  // Drops the kept synthesizer (tests; memory).
+  static void forget_kept();
+
+  ~Synthesizer();
+  Synthesizer(const Synthesizer&) = delete;
+  Synthesizer& operator=(const Synthesizer&) = delete;
+
+  int rate() const { return rate_; }
+  void set_rate(int rate);
+  const std::string& soundfont() const { return soundfont_; }
+
+  // Every channel back to its power-on state, every voice silenced at once.
+  void reset();
+  // Sends what a channel remembers (programs, banks, controllers, pitch bends, pressures and
+  // system-exclusive setup) of events[0 .. end): the state in force where a seek lands. Notes
+  // are left out, so none hangs and none starts late.
+  void chase(const MidiSong& song, std::size_t end);
+  void send(const MidiSong& song, const MidiEvent& event);
+  // Stops every note at once (stop, the end of a range).
+  void silence();
+  // Renders `frames` interleaved stereo frames.
+  void render(float* stereo, std::size_t frames);
+
+ private:
+  Synthesizer() = default;
+  MCIERROR load(const std::string& soundfont, int rate);
+  void drop_block();
+
+  struct _fluid_hashtable_t* settings_ = nullptr;
+  struct _fluid_synth_t* synth_ = nullptr;
+  std::string soundfont_;
+  int rate_ = 0;
+};
+
+}  // namespace mci

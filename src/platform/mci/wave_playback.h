@@ -1,0 +1,55 @@
+// One play range of a waveaudio device: decoded and converted to the engine's format on the
+// service thread into a ring, mixed from the ring on the audio thread. The position is counted
+// in frames actually mixed.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/audio/engine.h"
+#include "platform/audio/resampler.h"
+#include "platform/audio/ring_buffer.h"
+#include "platform/mci/wave_content.h"
+
+namespace mci {
+
+class WavePlayback final : public audio::Voice {
+ public:
+  WavePlayback(const WaveFormat& file, sf_count_t from, sf_count_t to, audio::Format out);
+
+  // Service side (under the device's lock): decodes until the ring is full, or until
+  // `at_most` more output frames were queued.
+  void fill(WaveContent& content, std::size_t at_most = SIZE_MAX);
+  bool finished() const { return finished_.load(); }
+  // Where the range stands now, in file frames.
+  sf_count_t position() const;
+  // Where it ends: the end of the range, or where the file's data ran out before it.
+  sf_count_t end() const { return end_; }
+  void set_paused(bool paused) { paused_.store(paused); }
+
+  void render_add(float* mix, std::size_t frames) noexcept override;
+
+ private:
+  const WaveFormat file_;
+  const audio::Format out_;
+  const sf_count_t from_;
+  sf_count_t end_;
+  sf_count_t next_read_;
+  std::unique_ptr<audio::Resampler> resampler_;
+  std::vector<float> decoded_;   // file channels
+  std::vector<float> mapped_;    // output channels, file rate
+  std::vector<float> pending_;   // output channels and rate, waiting for room in the ring
+  std::size_t pending_frames_ = 0;
+  std::size_t pending_at_ = 0;
+  bool decode_done_ = false;
+
+  audio::FrameRing ring_;
+  std::vector<float> scratch_;  // audio thread
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> input_done_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<std::uint64_t> mixed_{0};
+};
+
+}  // namespace mci

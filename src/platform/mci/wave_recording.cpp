@@ -1,0 +1,153 @@
+#include "platform/mci/wave_recording.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/audio/engine.h"
+
+namespace mci {
+
+namespace {
+
+constexpr std::size_t block = audio::max_render_frames;
+
+}  // namespace
+
+WaveRecording::WaveRecording(const WaveFormat& format, sf_count_t insert_at)
+    : format_(format), insert_at_(insert_at) {}
+
+WaveRecording::~WaveRecording() {
+  if (file_) sf_close(file_);
+}
+
+MCIERROR WaveRecording::begin(const std::string& folder) {
+  std::string pattern = folder + "/recording-XXXXXX.wav";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return MCIERR_FILE_WRITE;
+  path_ = name.data();
+  SF_INFO info{};
+  info.samplerate = format_.rate;
+  info.channels = format_.channels;
+  info.format = SF_FORMAT_WAV | format_.sndfile_subformat();
+  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  if (!file_) {
+    ::close(fd);
+    ::unlink(path_.c_str());
+    return MCIERR_FILE_WRITE;
+  }
+  return 0;
+}
+
+void WaveRecording::discard_waiting_input() {
+  const audio::Format in = audio::engine().capture_format();
+  input_.resize(block * static_cast<std::size_t>(std::max(1, in.channels)));
+  while (audio::engine().read_capture(input_.data(), block) > 0) {
+  }
+}
+
+bool WaveRecording::write(const float* frames, std::size_t count) {
+  if (count == 0) return true;
+  const std::size_t samples = count * static_cast<std::size_t>(format_.channels);
+  if (quantized_.size() < samples) quantized_.resize(samples);
+  quantize(frames, quantized_.data(), samples, format_.bits);
+  const sf_count_t written = sf_writef_int(file_, quantized_.data(), static_cast<sf_count_t>(count));
+  frames_ += std::max<sf_count_t>(0, written);
+  if (written != static_cast<sf_count_t>(count)) return false;
+  // A crash loses at most the last half second: the header is rewritten that often.
+  if (frames_ - frames_at_header_ >= format_.rate / 2) {
+    sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    frames_at_header_ = frames_;
+  }
+  return true;
+}
+
+MCIERROR WaveRecording::drain(bool paused) {
+  if (failed_ || !file_) return failed_ ? MCIERR_RECORDING_WRITE : 0;
+  const audio::Format in = audio::engine().capture_format();
+  if (in.rate <= 0 || in.channels <= 0) return 0;
+  const std::size_t in_ch = static_cast<std::size_t>(in.channels);
+  const std::size_t out_ch = static_cast<std::size_t>(format_.channels);
+  input_.resize(block * in_ch);
+  mapped_.resize(block * out_ch);
+  if (in.rate != format_.rate && (!resampler_ || resampler_rate_ != in.rate)) {
+    resampler_ = std::make_unique<audio::Resampler>(in.rate, format_.rate, format_.channels);
+    resampler_rate_ = in.rate;
+    resampled_.resize((block * static_cast<std::size_t>(format_.rate) / in.rate + 4096) * out_ch);
+  }
+  while (true) {
+    const std::size_t n = audio::engine().read_capture(input_.data(), block);
+    if (n == 0) break;
+    if (paused) continue;
+    audio::map_channels(input_.data(), in.channels, mapped_.data(), format_.channels, n);
+    bool ok = true;
+    if (in.rate == format_.rate) {
+      ok = write(mapped_.data(), n);
+    } else {
+      std::size_t used = 0;
+      while (ok && used < n) {
+        std::size_t made = 0;
+        const std::size_t took = resampler_->process(&mapped_[used * out_ch], n - used, resampled_.data(),
+                                                     resampled_.size() / out_ch, &made);
+        used += took;
+        ok = write(resampled_.data(), made);
+        if (took == 0 && made == 0) break;
+      }
+    }
+    if (!ok) {
+      failed_ = true;
+      return MCIERR_RECORDING_WRITE;
+    }
+  }
+  return 0;
+}
+
+MCIERROR WaveRecording::finish(WaveContent& content) {
+  if (!file_) return 0;
+  if (resampler_ && !failed_) {
+    std::size_t made = 0;
+    do {
+      resampler_->process(nullptr, 0, resampled_.data(), resampled_.size() / format_.channels, &made);
+    } while (made > 0 && write(resampled_.data(), made));
+  }
+  sf_close(file_);
+  file_ = nullptr;
+  if (frames_ == 0) {
+    ::unlink(path_.c_str());
+    return failed_ ? MCIERR_RECORDING_WRITE : 0;
+  }
+  MCIERROR error = 0;
+  auto file = SoundFile::open(path_, true, &error);
+  if (!file) {
+    ::unlink(path_.c_str());
+    frames_ = 0;
+    return MCIERR_FILE_WRITE;
+  }
+  frames_ = file->info().frames;
+  content.insert(insert_at_, file, frames_);
+  return failed_ ? MCIERR_RECORDING_WRITE : 0;
+}
+
+void WaveRecording::abandon() {
+  if (file_) sf_close(file_);
+  file_ = nullptr;
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+std::shared_ptr<SoundFile> WaveRecording::snapshot(sf_count_t* frames, MCIERROR* error) {
+  *frames = 0;
+  if (!file_) return nullptr;
+  sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  frames_at_header_ = frames_;
+  if (frames_ == 0) {
+    *error = 0;
+    return nullptr;
+  }
+  auto file = SoundFile::open(path_, false, error);
+  if (file) *frames = std::min<sf_count_t>(file->info().frames, frames_);
+  return file;
+}
+
+}  // namespace mci

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# End-to-end tests: the real program on a virtual X server, with silent audio and an empty
+# settings folder, worked with the X test extension as a person would.
+#   run.sh <path to kelvox> <build folder>
+# Leaves a screenshot of the console in <build folder>/e2e-console.png when ImageMagick is there.
+set -uo pipefail
+
+kelvox=$1
+build=$2
+work=$(mktemp -d /tmp/kelvox-e2e-XXXXXX)
+passed=0
+failed=0
+xvfb=
+console=
+
+cleanup() {
+  [ -n "$console" ] && kill "$console" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check <description> <command...>
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $what"
+    failed=$((failed + 1))
+  fi
+}
+
+for tool in Xvfb xdotool xwininfo xprop; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+done
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+
+start_console() {  # start_console <settings folder>
+  mkdir -p "$1"
+  XDG_CONFIG_HOME=$1 SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb "$kelvox" >"$work/console.log" 2>&1 &
+  console=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
+  [ -n "$window" ]
+}
+
+# Waits up to 10 s for the console to end; its exit code in $code.
+wait_for_end() {
+  code=
+  for _ in $(seq 100); do
+    if ! kill -0 "$console" 2>/dev/null; then
+      wait "$console"
+      code=$?
+      console=
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+geometry() { xwininfo -id "$window" | awk -v key="$1" '$0 ~ key {print $NF}'; }
+
+# Client point (x, y) of the console on the screen: inside its one-pixel border.
+screen_x() { echo $(($(geometry 'Absolute upper-left X') + 1 + $1)); }
+screen_y() { echo $(($(geometry 'Absolute upper-left Y') + 1 + $1)); }
+
+face_at() {  # face_at <x> <y> <w> <h>: a digest of that part of the face
+  import -window "$window" -crop "$3x$4+$(($1 + 1))+$(($2 + 1))" rgb:- 2>/dev/null | md5sum
+}
+
+# ---- start-up, window, pressing a button, the close button ------------------------------------
+check "the console starts and shows its window" start_console "$work/first"
+if [ -n "${window:-}" ]; then
+  sleep 1  # let it paint
+  check "the window is 579 x 402" test "$(geometry Width)x$(geometry Height)" = "579x402"
+  check "the window is centred on the screen" \
+    test "$(geometry 'Absolute upper-left X'),$(geometry 'Absolute upper-left Y')" = "350,311"
+  check "the window class is Kelvox" bash -c "xprop -id $window WM_CLASS | grep -q '\"Kelvox\"'"
+  if command -v import >/dev/null; then
+    import -window root "$build/e2e-console.png" 2>/dev/null
+    # The minimize button (client 17..36, 13..26) shows its pressed face while the button is
+    # held over it, its raised face again when the pointer leaves; letting go outside sends
+    # nothing, so the console stays.
+    raised=$(face_at 17 13 19 13)
+    xdotool mousemove --sync "$(screen_x 26)" "$(screen_y 19)" mousedown 1
+    sleep 0.5
+    pressed=$(face_at 17 13 19 13)
+    xdotool mousemove --sync "$(screen_x 200)" "$(screen_y 150)"
+    sleep 0.5
+    left=$(face_at 17 13 19 13)
+    xdotool mouseup 1
+    sleep 0.3
+    check "a held button shows its pressed face" test "$raised" != "$pressed"
+    check "the face comes back when the pointer leaves" test "$raised" = "$left"
+    check "letting go outside the button sends nothing" kill -0 "$console"
+  fi
+  # The close button (client 8..36, 375..390) sends its command: the console shuts down.
+  xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1
+  check "a click on the close button ends the console" wait_for_end
+  check "with exit code 0" test "${code:-x}" = 0
+  check "and writes its settings" test -s "$work/first/kelvox/kelvox.ini"
+fi
+[ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
+console=
+
+# ---- Alt+F4 ----------------------------------------------------------------------------------------
+check "the console starts again" start_console "$work/second"
+if [ -n "${window:-}" ]; then
+  sleep 1
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers alt+F4
+  check "Alt+F4 ends the console" wait_for_end
+  check "with exit code 0" test "${code:-x}" = 0
+  check "and writes its settings" test -s "$work/second/kelvox/kelvox.ini"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,80 @@
+// Fuzzes opening a disc image by its cue sheet. The first byte of an input sets how many
+// sectors the image's data file holds (0 to 63), the rest is the sheet. Opening either fails
+// with an MCI error or gives a disc whose table of contents holds together (tracks in order,
+// lengths that add up to the lead-out) and whose audio sectors can be asked for without harm.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/mci/cd_disc.h"
+
+namespace {
+
+void check(bool promise, const char* what) {
+  if (!promise) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+  }
+}
+
+const std::string& folder() {
+  static const std::string path = [] {
+    // tmpfs when there is one: every input writes two files.
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "kelvox-cue-fuzz-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern;
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const int sectors = data[0] % 64;
+  const std::string cue = folder() + "/disc.cue";
+  const std::string bin = folder() + "/disc.bin";
+  {
+    std::vector<char> bytes(static_cast<std::size_t>(sectors) * 2352);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    std::ofstream(bin, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(cue, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  MCIERROR error = 0;
+  std::unique_ptr<mci::Disc> disc = mci::open_disc_at(cue, &error);
+  if (!disc) {
+    check(error != 0, "a refused image says why");
+    return 0;
+  }
+  check(disc->state() == mci::Disc::State::ready, "an opened image is ready");
+  mci::CdToc toc;
+  check(disc->read_toc(&toc), "an opened image has a table of contents");
+  check(!toc.tracks.empty(), "at least one track");
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
+    const mci::CdTrack& t = toc.tracks[i];
+    check(t.sectors >= 0 && t.start >= 0, "tracks have a place and a length");
+    check(i == 0 || t.number == toc.tracks[i - 1].number + 1, "tracks numbered in order");
+    check(toc.track_at(t.start) != nullptr, "a track holds its own start");
+    total += t.sectors;
+  }
+  check(toc.tracks.front().start + total == toc.leadout, "the tracks reach the lead-out");
+  // Reading never harms, whatever it returns: the first sectors of every track, and past the end.
+  std::vector<std::int16_t> samples(2 * mci::cd_frames_per_sector * 2);
+  for (const mci::CdTrack& t : toc.tracks) disc->read(t.start, 2, samples.data());
+  disc->read(toc.leadout, 2, samples.data());
+  // The simulated tray: opening it takes the disc out.
+  check(disc->open_tray() && disc->state() == mci::Disc::State::tray_open, "the tray opens");
+  check(!disc->read(0, 1, samples.data()), "no reading with the tray open");
+  return 0;
+}

@@ -1,0 +1,163 @@
+// Playing MIDI files through the sequencer device and the synthesizer: lengths and positions
+// in milliseconds, the end notice when the music ends, seeking with the state in force at the
+// target, and sound where notes play and silence where none do.
+#include "sequencer/sequencer_fixture.h"
+
+namespace {
+
+// At 480 ticks a quarter note and the default tempo, 0.96 ticks make a millisecond.
+constexpr std::uint32_t tick(int ms) { return static_cast<std::uint32_t>(ms * 96 / 100); }
+constexpr std::uint16_t ppq = 480;
+
+// Sound of a note at full velocity is far above this; what is left of a note after it was cut
+// off, or of nothing at all, is far below.
+constexpr float audible = 0.01f;
+constexpr float silent = 0.0005f;
+
+using SequencerPlay = SequencerFixture;
+
+TEST_F(SequencerPlay, LengthPositionAndEndNoticeFollowTheTempoMap) {
+  TrackWriter t;
+  t.tempo(0, 500000).tempo(960, 250000).note(0, 1920, 60);  // 1000 ms, then 500 ms at double speed
+  ASSERT_EQ(open(write("tempo.mid", midi_file(0, ppq, {t}))), 0u);
+  EXPECT_EQ(status("length"), "1500");
+  EXPECT_EQ(status("mode"), "stopped");
+  EXPECT_EQ(status("time format"), "milliseconds");
+
+  ASSERT_EQ(send("play mymidi notify"), 0u);
+  advance(700);
+  EXPECT_EQ(position(), 700);
+  EXPECT_EQ(status("mode"), "playing");
+  advance(790);
+  EXPECT_EQ(position(), 1490);
+  EXPECT_TRUE(notices.empty()) << "ended early";
+  // The notice comes when the music ends, not when the last note has died away.
+  advance(20);
+  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_SUCCESSFUL, id()}}));
+  EXPECT_EQ(status("mode"), "stopped");
+  EXPECT_EQ(position(), 1500);
+}
+
+TEST_F(SequencerPlay, SoundWhereNotesPlayAndSilenceWhereNoneDo) {
+  TrackWriter t;
+  t.program(0, 0).note(tick(1000), tick(1500), 60).end(tick(3000));
+  ASSERT_EQ(open(write("one_note.mid", midi_file(0, ppq, {t}))), 0u);
+  ASSERT_EQ(send("play mymidi notify"), 0u);
+  advance(3500);
+  const std::vector<float> out = output_->take_output();
+  ASSERT_EQ(out.size(), 3500u * rate / 1000 * 2);
+  EXPECT_LT(peak(out, 0, 995), silent) << "nothing before the first note";
+  EXPECT_GT(peak(out, 1000, 1100), audible) << "the note starts on time";
+  EXPECT_GT(peak(out, 1400, 1500), audible);
+  EXPECT_LT(peak(out, 2700, 3000), silent) << "the note has died away";
+  EXPECT_EQ(peak(out, 3000, 3500), 0.0f) << "nothing after the end";
+  EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(SequencerPlay, RangesPauseAndSeekAreExactInMilliseconds) {
+  TrackWriter t;
+  t.note(0, tick(4000), 60);
+  ASSERT_EQ(open(write("long.mid", midi_file(0, ppq, {t}))), 0u);
+  EXPECT_EQ(status("length"), "4000");
+
+  ASSERT_EQ(send("seek mymidi to 1234"), 0u);
+  EXPECT_EQ(position(), 1234);
+  ASSERT_EQ(send("play mymidi notify"), 0u);
+  advance(100);
+  EXPECT_EQ(position(), 1334);
+  ASSERT_EQ(send("pause mymidi"), 0u);
+  advance(300);
+  EXPECT_EQ(position(), 1334);
+  EXPECT_EQ(status("mode"), "paused");
+  // Play resumes where it stood; a new play cuts the old range: its notice says so.
+  ASSERT_EQ(send("play mymidi notify"), 0u);
+  advance(66);
+  EXPECT_EQ(position(), 1400);
+  ASSERT_EQ(send("play mymidi from 500 to 900 notify"), 0u);
+  advance(0);
+  EXPECT_EQ(notices, (std::vector<Notice>(2, {MCI_NOTIFY_SUPERSEDED, id()})));
+  advance(399);
+  EXPECT_EQ(notices.size(), 2u);
+  advance(2);
+  EXPECT_EQ(notices.back(), (Notice{MCI_NOTIFY_SUCCESSFUL, id()}));
+  EXPECT_EQ(position(), 900);
+
+  ASSERT_EQ(send("play mymidi notify"), 0u);
+  advance(100);
+  ASSERT_EQ(send("stop mymidi"), 0u);
+  advance(0);
+  EXPECT_EQ(notices.back(), (Notice{MCI_NOTIFY_ABORTED, id()}));
+  EXPECT_EQ(position(), 1000);
+  ASSERT_EQ(send("seek mymidi to start"), 0u);
+  EXPECT_EQ(position(), 0);
+  ASSERT_EQ(send("seek mymidi to end"), 0u);
+  EXPECT_EQ(position(), 4000);
+  EXPECT_EQ(send("seek mymidi to 4001"), MCIERR_OUTOFRANGE);
+  EXPECT_EQ(send("play mymidi from 3000 to 2000"), MCIERR_OUTOFRANGE);
+  EXPECT_EQ(send("set mymidi time format tmsf"), MCIERR_BAD_TIME_FORMAT);
+}
+
+// Seeking: the synthesizer gets the controllers in force at the target, a note that starts
+// exactly there sounds, and a note held across the old place does not hang on.
+TEST_F(SequencerPlay, SeekSendsTheStateInForceAndStartsNotesCleanly) {
+  struct Case {
+    const char* name;
+    TrackWriter track;
+    int seek_ms;
+    bool sounds;  // in the first 300 ms after the play
+  };
+  std::vector<Case> cases;
+  {
+    TrackWriter t;
+    t.note(tick(1000), tick(2000), 64);
+    cases.push_back({"a note at the target sounds", t, 1000, true});
+  }
+  {
+    TrackWriter t;  // the channel is turned down before the note: the target must know it
+    t.control(0, 7, 127).control(tick(500), 7, 0).note(tick(1000), tick(2000), 64);
+    cases.push_back({"volume turned down before the target", t, 800, false});
+  }
+  {
+    TrackWriter t;
+    t.control(0, 7, 0).control(tick(500), 7, 127).note(tick(1000), tick(2000), 64);
+    cases.push_back({"volume turned up before the target", t, 800, true});
+  }
+  {
+    TrackWriter t;  // an organ holds its note as long as the key is down
+    t.program(0, 19).note(0, tick(1000), 64).end(tick(2500));
+    cases.push_back({"a note held across the old place ends", t, 1500, false});
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(open(write("seek.mid", midi_file(0, ppq, {c.track}))), 0u);
+    ASSERT_EQ(send("play mymidi"), 0u);
+    advance(300);  // the notes before the seek are playing
+    ASSERT_EQ(send("seek mymidi to " + std::to_string(c.seek_ms)), 0u);
+    EXPECT_EQ(status("mode"), "stopped");
+    output_->take_output();
+    ASSERT_EQ(send("play mymidi"), 0u);
+    advance(300);
+    const std::vector<float> out = output_->take_output();
+    if (c.sounds) EXPECT_GT(peak(out, 0, 300), audible);
+    else EXPECT_LT(peak(out, 0, 300), silent);
+    ASSERT_EQ(send("close mymidi"), 0u);
+  }
+}
+
+TEST_F(SequencerPlay, StopSilencesAtOnceAndTheFileOpensByItsExtension) {
+  TrackWriter t;
+  t.program(0, 19).note(0, tick(3000), 64);
+  const std::string file = write("organ.rmi", rmi_file(midi_file(0, ppq, {t})));
+  ASSERT_EQ(send("open \"" + file + "\" alias mymidi"), 0u);
+  std::string type;
+  ASSERT_EQ(send("capability mymidi device type", &type), 0u);
+  EXPECT_EQ(type, "sequencer");
+  ASSERT_EQ(send("play mymidi"), 0u);
+  advance(500);
+  EXPECT_GT(peak(output_->take_output(), 400, 500), audible);
+  ASSERT_EQ(send("stop mymidi"), 0u);
+  advance(200);
+  EXPECT_EQ(peak(output_->take_output(), 0, 200), 0.0f);
+}
+
+}  // namespace

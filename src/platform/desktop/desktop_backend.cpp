@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/desktop/dialog_view.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/resources.h"
 
 namespace platform {
@@ -291,7 +292,13 @@ class DesktopBackend : public Backend {
     QSize size = menu.sizeHint();
     if ((shown.flags & TPM_RIGHTALIGN) == TPM_RIGHTALIGN) at.rx() -= size.width();
     else if (shown.flags & TPM_CENTERALIGN) at.rx() -= size.width() / 2;
-    QAction* chosen = menu.exec(at);
+    // The menu runs inside the layer's own loop, so the console's timers go on meanwhile.
+    QAction* chosen = nullptr;
+    bool closed = false;
+    QObject::connect(&menu, &QMenu::triggered, [&](QAction* a) { chosen = a; });
+    QObject::connect(&menu, &QMenu::aboutToHide, [&] { closed = true; });
+    menu.popup(at);
+    dialogs::run_modal_loop([&] { return closed; });
     return chosen ? chosen->data().toInt() : 0;
   }
 

@@ -5,5 +5,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 shift
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kelvox-ccache}
+# Hits across checkouts in other folders: paths are hashed relative to the source tree.
+export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=true
 cmake -S "$here" -B "$build" -G Ninja "$@" >/dev/null
 ninja -C "$build" -j"$(nproc)"

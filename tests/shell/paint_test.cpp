@@ -28,9 +28,15 @@ TEST_P(PaintedFace, ShowsEachShownPanelAtItsTop) {
   const auto& p = console().shell.panels;
   // The mixer panel's meters, lamps and labels are drawn over it; compare its static top.
   EXPECT_TRUE(h.shows_bitmap("MIXERBMP", 0, 0, 280, 20));
-  if (p.midi) EXPECT_TRUE(h.shows_bitmap("MIDIBMP", 0, t.midi, 577, 50));
-  if (p.wave) EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, t.wave, 577, 111));
-  if (p.cd) EXPECT_TRUE(h.shows_bitmap("CDPLYBMP", 0, t.cd, 577, 130));
+  if (p.midi) {
+    EXPECT_TRUE(h.shows_bitmap("MIDIBMP", 0, t.midi, 577, 50));
+  }
+  if (p.wave) {
+    EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, t.wave, 577, 111));
+  }
+  if (p.cd) {
+    EXPECT_TRUE(h.shows_bitmap("CDPLYBMP", 0, t.cd, 577, 130));
+  }
   bool any = p.midi || p.wave || p.cd;
   EXPECT_TRUE(h.shows_bitmap(any ? "OEMLOGOBMP" : "NOLOGOBMP", 518, 60));
 }

@@ -32,8 +32,6 @@ T* add(T* o) {
   return o;
 }
 
-HGDIOBJ handle(Object* o) { return reinterpret_cast<HGDIOBJ>(o); }
-
 void make_stock() {
   auto& r = registry();
   if (r.stock[WHITE_BRUSH]) return;

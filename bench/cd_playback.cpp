@@ -67,6 +67,8 @@ const std::string& folder() {
     }
     std::ofstream(pattern + "/disc.cue") << cue;
     std::ofstream(pattern + "/lonely.cue") << "FILE \"lonely.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    std::ofstream(pattern + "/damaged.cue") << "FILE \"damaged.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 99:99:99\n";
+    std::ofstream(pattern + "/damaged.bin") << "too short for a sector";
     return pattern;
   }();
   return path;
@@ -100,16 +102,17 @@ void PollWithoutDrive(benchmark::State& state) {
 }
 BENCHMARK(PollWithoutDrive)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond);
 
-// The same when the setting names an image whose data file is missing.
+// The same when the setting names an image that cannot be opened. Arg 0: its data file is
+// missing; 1: the sheet is damaged.
 void PollBrokenImage(benchmark::State& state) {
   start_headless();
-  write_settings(0, folder() + "/lonely.cue");
+  write_settings(0, folder() + (state.range(0) == 0 ? "/lonely.cue" : "/damaged.cue"));
   const double cpu = thread_cpu();
   for (auto _ : state)
     if (mciSendStringA("open cdaudio", nullptr, 0, nullptr) == 0) state.SkipWithError("the image opened");
   report_share(state, thread_cpu() - cpu, "cpu_percent_polling");
 }
-BENCHMARK(PollBrokenImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PollBrokenImage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The console's CD tick while a disc is loaded: a mode query and a position query.
 void TickWithDisc(benchmark::State& state) {

@@ -271,3 +271,9 @@ constexpr MCIERROR MCIERR_CUSTOM_DRIVER_BASE = MCIERR_BASE + 256;
 constexpr MCIERROR MCIERR_UNSAFE_FILE_NAME = MCIERR_CUSTOM_DRIVER_BASE + 1;
 // The disk filled up (or another write error) while recording; what was recorded is kept.
 constexpr MCIERROR MCIERR_RECORDING_WRITE = MCIERR_CUSTOM_DRIVER_BASE + 2;
+
+// The CD audio device's own status item (with MCI_TRACK): is the track audio or data?
+constexpr DWORD MCI_CDA_STATUS_TYPE_TRACK = 0x00004001;
+constexpr DWORD MCI_CD_OFFSET = 1088;
+constexpr DWORD MCI_CDA_TRACK_AUDIO = MCI_CD_OFFSET + 0;
+constexpr DWORD MCI_CDA_TRACK_OTHER = MCI_CD_OFFSET + 1;

@@ -16,7 +16,6 @@
 #include "platform/audio/engine.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/layer.h"
-#include "platform/mci/cd_constants.h"
 #include "platform/mci/driver.h"
 #include "platform/win32.h"
 

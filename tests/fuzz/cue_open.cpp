@@ -41,8 +41,18 @@ const std::string& folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int sectors = data[0] % 64;
-  const std::string cue = folder() + "/disc.cue";
-  const std::string bin = folder() + "/disc.bin";
+  // A new name for every input: an unchanged image that was refused is not read again.
+  static unsigned long count = 0;
+  const std::string base = folder() + "/disc" + std::to_string(++count);
+  const std::string cue = base + ".cue";
+  const std::string bin = base + ".bin";
+  struct Remove {
+    std::string a, b;
+    ~Remove() {
+      std::remove(a.c_str());
+      std::remove(b.c_str());
+    }
+  } remove{cue, bin};
   {
     std::vector<char> bytes(static_cast<std::size_t>(sectors) * 2352);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);

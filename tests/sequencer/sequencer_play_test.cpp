@@ -9,17 +9,20 @@ namespace {
 constexpr std::uint32_t tick(int ms) { return static_cast<std::uint32_t>(ms * 96 / 100); }
 constexpr std::uint16_t ppq = 480;
 
-// Sound of a note at full velocity is far above this; what is left of a note after it was cut
-// off, or of nothing at all, is far below.
+// A note at full velocity sounds far above `audible`. Below `silent` (-54 dB) is what is left
+// of notes that were cut off: the synthesizer's reverb keeps a trace of them (up to about
+// -60 dB) through a reset.
 constexpr float audible = 0.01f;
-constexpr float silent = 0.0005f;
+constexpr float silent = 0.002f;
 
 using SequencerPlay = SequencerFixture;
 
 TEST_F(SequencerPlay, LengthPositionAndEndNoticeFollowTheTempoMap) {
-  TrackWriter t;
-  t.tempo(0, 500000).tempo(960, 250000).note(0, 1920, 60);  // 1000 ms, then 500 ms at double speed
-  ASSERT_EQ(open(write("tempo.mid", midi_file(0, ppq, {t}))), 0u);
+  TrackWriter tempo;  // type 1: the tempo track, then the music
+  tempo.tempo(0, 500000).tempo(960, 250000).end(960);  // 1000 ms, then twice as fast
+  TrackWriter music;
+  music.note(0, 1920, 60);
+  ASSERT_EQ(open(write("tempo.mid", midi_file(1, ppq, {tempo, music}))), 0u);
   EXPECT_EQ(status("length"), "1500");
   EXPECT_EQ(status("mode"), "stopped");
   EXPECT_EQ(status("time format"), "milliseconds");

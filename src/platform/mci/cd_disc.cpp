@@ -80,6 +80,32 @@ bool toc_from(CdIo_t* p, CdToc* toc) {
 
 // ---- a disc image ---------------------------------------------------------------------------
 
+// Enough of a file's state to tell that it changed.
+struct Stamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const Stamp&) const = default;
+};
+struct FileStamp {
+  Stamp image;
+  Stamp data;
+  bool operator==(const FileStamp&) const = default;
+};
+
+Stamp stamp_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {true, static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::mutex refused_mutex;
+std::string refused_path;
+FileStamp refused_stamp;
+
 class ImageDisc final : public Disc {
  public:
   ImageDisc(std::string path, CdIo_t* cdio) : path_(std::move(path)), cdio_(cdio) {}
@@ -95,6 +121,7 @@ class ImageDisc final : public Disc {
     }
     const std::string ext = extension(path);
     std::string source = path;
+    std::string data_file;  // the file that holds the sectors, when we know it
     driver_id_t driver;
     if (ext == "cue" || ext == "bin") {
       // The sheet and its data: the image reader takes the data from the file named like the
@@ -112,6 +139,7 @@ class ImageDisc final : public Disc {
         other = upper;
       }
       if (ext == "bin") source = other;
+      data_file = ext == "bin" ? path : other;
     } else if (ext == "toc") {
       driver = DRIVER_CDRDAO;
     } else if (ext == "nrg") {
@@ -120,14 +148,24 @@ class ImageDisc final : public Disc {
       *error = MCIERR_INVALID_FILE;
       return nullptr;
     }
-    CdIo_t* cdio = cdio_open(source.c_str(), driver);
-    if (!cdio) {
-      *error = MCIERR_INVALID_FILE;
-      return nullptr;
+    // The console asks again four times a second while an image cannot be opened; an image
+    // that has not changed since it was refused is refused again without reading it (the
+    // image reader also loses a little memory on some damaged sheets).
+    const FileStamp stamp{stamp_of(source), data_file.empty() ? Stamp{} : stamp_of(data_file)};
+    {
+      std::lock_guard lock(refused_mutex);
+      if (!data_file.empty() && refused_path == path && refused_stamp == stamp) {
+        *error = MCIERR_INVALID_FILE;
+        return nullptr;
+      }
     }
+    CdIo_t* cdio = cdio_open(source.c_str(), driver);
     CdToc toc;
-    if (!toc_from(cdio, &toc)) {
-      cdio_destroy(cdio);
+    if (!cdio || !toc_from(cdio, &toc)) {
+      if (cdio) cdio_destroy(cdio);
+      std::lock_guard lock(refused_mutex);
+      refused_path = path;
+      refused_stamp = stamp;
       *error = MCIERR_INVALID_FILE;
       return nullptr;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/mci/cd_constants.h"
 #include "platform/mci/cd_playback.h"
 #include "platform/mci/cdaudio.h"
 

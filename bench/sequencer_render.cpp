@@ -24,6 +24,7 @@
 #include "platform/layer.h"
 #include "platform/mci/driver.h"
 #include "platform/win32.h"
+#include "support/midi_writer.h"
 
 namespace {
 
@@ -35,64 +36,27 @@ constexpr int rate = 44100;
 // sixteenth-note runs, four-note chords every beat, a drum pattern, and a stream of controller
 // and pitch-bend changes: about 40 notes sounding at any time.
 std::vector<std::uint8_t> dense_song() {
-  struct Event {
-    std::uint32_t tick;
-    std::vector<std::uint8_t> bytes;
-  };
-  std::vector<Event> events;
+  TrackWriter song;
   const std::uint32_t beat = 480;
   const std::uint32_t end = beat * 2 * music_seconds;
   const int programs[] = {0, 24, 33, 48, 52, 56, 61, 73, 80, 88};
-  for (int ch = 0; ch < 10; ++ch) {
-    const int channel = ch == 9 ? 9 : ch;  // channel 10 is the drum kit
-    events.push_back({0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(programs[ch])}});
-  }
+  for (int ch = 0; ch < 10; ++ch) song.program(0, programs[ch], ch);  // channel 10 is the drum kit
   for (std::uint32_t t = 0; t < end; t += beat / 4) {
     const int step = static_cast<int>(t / (beat / 4));
-    for (int ch = 0; ch < 4; ++ch) {  // runs
-      const int key = 48 + ch * 7 + (step * (ch + 3)) % 17;
-      events.push_back({t, {static_cast<std::uint8_t>(0x90 | ch), static_cast<std::uint8_t>(key), 96}});
-      events.push_back({t + beat / 4 - 10, {static_cast<std::uint8_t>(0x80 | ch), static_cast<std::uint8_t>(key), 64}});
-    }
+    for (int ch = 0; ch < 4; ++ch)  // runs
+      song.note(t, t + beat / 4 - 10, 48 + ch * 7 + (step * (ch + 3)) % 17, ch, 96);
     const int drum = step % 4 == 0 ? 36 : step % 4 == 2 ? 38 : 42;
-    events.push_back({t, {0x99, static_cast<std::uint8_t>(drum), 110}});
-    events.push_back({t + 60, {0x89, static_cast<std::uint8_t>(drum), 64}});
-    events.push_back({t, {0xB4, 1, static_cast<std::uint8_t>(step * 5 % 128)}});
-    events.push_back({t + beat / 8, {0xE5, 0, static_cast<std::uint8_t>(64 + step % 16)}});
+    song.note(t, t + 60, drum, 9, 110);
+    song.control(t, 1, step * 5 % 128, 4);
+    song.at(t + beat / 8, {0xE5, 0, static_cast<std::uint8_t>(64 + step % 16)});
   }
   for (std::uint32_t t = 0; t < end; t += beat) {  // chords that hold a beat
     const int root = 40 + static_cast<int>(t / beat) % 12;
     for (int ch = 4; ch < 9; ++ch)
-      for (int k : {0, 4, 7, 12}) {
-        const auto key = static_cast<std::uint8_t>(root + k + (ch - 4) * 2);
-        events.push_back({t, {static_cast<std::uint8_t>(0x90 | ch), key, 80}});
-        events.push_back({t + beat - 5, {static_cast<std::uint8_t>(0x80 | ch), key, 64}});
-      }
+      for (int k : {0, 4, 7, 12}) song.note(t, t + beat - 5, root + k + (ch - 4) * 2, ch, 80);
   }
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
-  std::vector<std::uint8_t> body;
-  std::uint32_t last = 0;
-  auto delta = [&](std::uint32_t tick) {
-    std::uint32_t d = tick - last;
-    last = tick;
-    std::uint8_t bytes[4];
-    int n = 0;
-    bytes[n++] = d & 0x7F;
-    while (d >>= 7) bytes[n++] = static_cast<std::uint8_t>(0x80 | (d & 0x7F));
-    while (n > 0) body.push_back(bytes[--n]);
-  };
-  for (const Event& e : events) {
-    delta(e.tick);
-    body.insert(body.end(), e.bytes.begin(), e.bytes.end());
-  }
-  delta(end);
-  body.insert(body.end(), {0xFF, 0x2F, 0x00});
-  std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, beat >> 8, beat & 0xFF, 'M', 'T', 'r', 'k'};
-  const auto n = static_cast<std::uint32_t>(body.size());
-  file.insert(file.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-  file.insert(file.end(), body.begin(), body.end());
-  return file;
+  song.end(end);
+  return midi_file(0, beat, {song});
 }
 
 const std::string& folder() {

@@ -18,6 +18,7 @@
 #include "platform/layer.h"
 #include "platform/mci/driver.h"
 #include "platform/win32.h"
+#include "support/mci_fixture.h"
 
 // Sample `i` (from the track's start) of channel `c` of track `t`: a tone of its own per track
 // and channel, exactly representable in 16 bits.
@@ -31,41 +32,12 @@ struct ImageTrack {
   bool audio = true;
 };
 
-struct Notice {
-  WPARAM code;
-  LPARAM device;
-  bool operator==(const Notice&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const Notice& n) {
-  return os << "{code " << n.code << ", device " << n.device << "}";
-}
-
-class CdFixture : public ::testing::Test {
+class CdFixture : public MciFixture {
  public:
   static constexpr int sector_frames = 588;
 
-  void SetUp() override { start(44100); }
-
-  void start(int rate) {
-    rate_ = rate;
-    backend_ = &platform::install_headless_backend();
-    mci::close_all();
-    output_ = audio::use_manual_device(rate, 2);
-    for (int g = 0; g < audio::group_count; ++g) audio::engine().set_gain(static_cast<audio::Group>(g), 1.0f, 1.0f);
-    if (folder_.empty()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-cd-XXXXXX").string();
-      folder_ = mkdtemp(pattern.data());
-    }
-    platform::set_settings_folder(folder_.string());
-  }
-
-  void TearDown() override {
-    mci::close_all();
-    platform::set_settings_folder("");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  // Starts again with the audio device at another rate, keeping the folder.
+  void start(int rate) { start_devices(rate); }
 
   // Writes name.bin and name.cue; returns the sheet's path.
   std::string make_image(const std::string& name, const std::vector<ImageTrack>& tracks) {
@@ -95,24 +67,8 @@ class CdFixture : public ::testing::Test {
 
   void use_disc(const std::string& sheet) { WritePrivateProfileStringA("Devices", "CD", sheet.c_str(), "kelvox.ini"); }
 
-  void advance(std::uint32_t ms) {
-    backend_->advance(ms, [this](MSG& m) {
-      if (m.message == MM_MCINOTIFY && m.hwnd == window()) notices.push_back({m.wParam, m.lParam});
-    });
-  }
-  static HWND window() { return reinterpret_cast<HWND>(std::uintptr_t{0xCDA}); }
-
-  MCIERROR send(const std::string& command, std::string* reply = nullptr) {
-    char buffer[256] = "";
-    const MCIERROR e = mciSendStringA(command.c_str(), buffer, sizeof buffer, window());
-    if (reply) *reply = buffer;
-    return e;
-  }
-  std::string status(const std::string& item) {
-    std::string reply;
-    EXPECT_EQ(send("status cdaudio " + item, &reply), 0u) << item;
-    return reply;
-  }
+  using MciFixture::status;
+  std::string status(const std::string& item) { return status("cdaudio", item); }
   // A status item as the console reads it: the packed number.
   DWORD status_value(DWORD item, DWORD flags = 0, DWORD track = 0) {
     MCI_STATUS_PARMS p{};
@@ -124,11 +80,4 @@ class CdFixture : public ::testing::Test {
   MCIDEVICEID id() { return mciGetDeviceIDA("cdaudio"); }
   LPARAM lid() { return static_cast<LPARAM>(id()); }
 
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
-
-  int rate_ = 44100;
-  platform::HeadlessBackend* backend_ = nullptr;
-  std::shared_ptr<audio::ManualDevice> output_;
-  std::filesystem::path folder_;
-  std::vector<Notice> notices;
 };

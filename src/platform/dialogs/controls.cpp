@@ -306,12 +306,8 @@ LRESULT control_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       records().erase(hwnd);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return DefWindowProcA(hwnd, message, wparam, lparam);
     case WM_SETTEXT:
       if (c->kind == ControlKind::combo_box || c->kind == ControlKind::list_box) return CB_ERR;
       set_control_text(*c, text_of(lparam));

@@ -59,12 +59,8 @@ LRESULT dialog_default(Dialog& d, UINT message, WPARAM wparam, LPARAM lparam) {
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
       return 0;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return DefWindowProcA(hwnd, message, wparam, lparam);
     case DM_GETDEFID:
       return MAKELPARAM(d.default_id, DC_HASDEFID);
     case DM_SETDEFID:

@@ -32,7 +32,6 @@ MCIERROR split_command(std::string_view command, Words* out) {
 
   std::vector<Word> words;
   std::size_t i = 0;
-  bool rest_is_path = false;
   while (i < command.size()) {
     if (command[i] == ' ') {
       ++i;
@@ -45,7 +44,6 @@ MCIERROR split_command(std::string_view command, Words* out) {
       while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
       if (rest.find('"') != std::string_view::npos) return MCIERR_UNSAFE_FILE_NAME;
       words.push_back({std::string(rest), true});
-      rest_is_path = true;
       break;
     }
     if (command[i] == '"') {
@@ -66,7 +64,6 @@ MCIERROR split_command(std::string_view command, Words* out) {
     words.push_back({std::string(word), false});
     i = end;
   }
-  (void)rest_is_path;
   if (words.empty()) return MCIERR_MISSING_COMMAND_STRING;
   if (words[0].quoted) return MCIERR_UNRECOGNIZED_COMMAND;
   out->verb = lower(words[0].text);

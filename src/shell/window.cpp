@@ -82,11 +82,10 @@ LRESULT on_sys_key_down(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
-// Only the blink timer arrives here; the tick timer has its own callback.
-LRESULT on_timer(HWND, UINT, WPARAM wparam, LPARAM) {
-  if (wparam != blink_timer_id) return 0;
-  return 0;
-}
+// Only the blink timer (id 101) arrives here; the tick timer has its own callback. Its tick
+// redraws the deck-selection lamps, which the wave decks draw once they exist; until then no
+// timer id has anything to do.
+LRESULT on_timer(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 LRESULT on_minimize(HWND hwnd, UINT, WPARAM, LPARAM) {
   ShowWindow(hwnd, SW_MINIMIZE);

@@ -135,25 +135,40 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string_view> find_value(std::string_view text, std::string_view section,
-                                           std::string_view key) {
-  section = trim_blanks(section);
-  key = trim_blanks(key);
-  if (section.empty() || key.empty()) return std::nullopt;
+namespace {
+
+// Calls `visit(parsed, line)` for each entry of the first section named `section`, in order,
+// until it returns false. Only the first section of a name counts.
+template <class Visit>
+void for_each_entry(std::string_view text, std::string_view section, Visit visit) {
   LineReader reader(text);
   Line line;
   bool inside = false;
   while (reader.next(line)) {
     const Parsed parsed = parse(text, line);
     if (parsed.kind == Kind::section) {
-      if (inside) return std::nullopt;  // only the first section of the name counts
+      if (inside) return;
       inside = same_name(parsed.name, section);
-    } else if (inside && parsed.kind == Kind::entry && same_name(parsed.name, key)) {
-      if (!parsed.has_value) return std::nullopt;
-      return without_quotes(parsed.value);
+    } else if (inside && parsed.kind == Kind::entry && !visit(parsed, line)) {
+      return;
     }
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> find_value(std::string_view text, std::string_view section,
+                                           std::string_view key) {
+  section = trim_blanks(section);
+  key = trim_blanks(key);
+  if (section.empty() || key.empty()) return std::nullopt;
+  std::optional<std::string_view> found;
+  for_each_entry(text, section, [&](const Parsed& parsed, const Line&) {
+    if (!same_name(parsed.name, key)) return true;
+    if (parsed.has_value) found = without_quotes(parsed.value);
+    return false;
+  });
+  return found;
 }
 
 std::vector<std::string_view> section_names(std::string_view text) {
@@ -171,18 +186,10 @@ std::vector<std::string_view> key_names(std::string_view text, std::string_view 
   std::vector<std::string_view> names;
   section = trim_blanks(section);
   if (section.empty()) return names;
-  LineReader reader(text);
-  Line line;
-  bool inside = false;
-  while (reader.next(line)) {
-    const Parsed parsed = parse(text, line);
-    if (parsed.kind == Kind::section) {
-      if (inside) break;
-      inside = same_name(parsed.name, section);
-    } else if (inside && parsed.kind == Kind::entry && !parsed.name.empty()) {
-      names.push_back(parsed.name);
-    }
-  }
+  for_each_entry(text, section, [&](const Parsed& parsed, const Line&) {
+    if (!parsed.name.empty()) names.push_back(parsed.name);
+    return true;
+  });
   return names;
 }
 
@@ -257,18 +264,10 @@ std::optional<std::string> without_key(std::string_view text, std::string_view s
   section = trim_blanks(section);
   key = trim_blanks(key);
   std::vector<std::pair<std::size_t, std::size_t>> cut;
-  LineReader reader(text);
-  Line line;
-  bool inside = false;
-  while (reader.next(line)) {
-    const Parsed parsed = parse(text, line);
-    if (parsed.kind == Kind::section) {
-      if (inside) break;
-      inside = same_name(parsed.name, section);
-    } else if (inside && parsed.kind == Kind::entry && same_name(parsed.name, key)) {
-      cut.emplace_back(line.begin, line.next);
-    }
-  }
+  for_each_entry(text, section, [&](const Parsed& parsed, const Line& line) {
+    if (same_name(parsed.name, key)) cut.emplace_back(line.begin, line.next);
+    return true;
+  });
   if (cut.empty()) return std::nullopt;
   return without_ranges(text, cut);
 }

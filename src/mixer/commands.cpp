@@ -12,18 +12,6 @@ namespace {
 
 State& state() { return console().mixer; }
 
-// The held volume buttons of the other panels, each on its panel's channel.
-struct HeldVolume {
-  int command;
-  int channel;
-  Direction direction;
-};
-constexpr HeldVolume held_volumes[] = {
-    {cmd::midi_volume_down, midi, Direction::down}, {cmd::midi_volume_up, midi, Direction::up},
-    {cmd::wave_volume_down, wave, Direction::down}, {cmd::wave_volume_up, wave, Direction::up},
-    {cmd::cd_volume_down,   cd,   Direction::down}, {cmd::cd_volume_up,   cd,   Direction::up},
-};
-
 }  // namespace
 
 void step_volume(int channel, Direction direction) {
@@ -101,18 +89,14 @@ LRESULT on_3d(HWND, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-void held_balance_step(HWND, UINT, WPARAM command, LPARAM) {
+LRESULT held_balance_step(HWND, UINT, WPARAM command, LPARAM) {
   State& m = state();
   const Side side = command == static_cast<WPARAM>(cmd::balance_left) ? Side::left : Side::right;
-  if (!balance_step(m.channels[m.selected], side)) return;
+  if (!balance_step(m.channels[m.selected], side)) return 0;
   write_volume(m.selected);
   redraw_marker();
   redraw_meter(m.selected);
-}
-
-void held_volume_step(HWND, UINT, WPARAM command, LPARAM) {
-  for (const HeldVolume& h : held_volumes)
-    if (static_cast<WPARAM>(h.command) == command) step_volume(h.channel, h.direction);
+  return 0;
 }
 
 }  // namespace mixer

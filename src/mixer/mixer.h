@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mixer/levels.h"
+#include "mixer/mixer_state.h"
 #include "platform/win32.h"
 
 namespace mixer {
@@ -50,8 +51,13 @@ LRESULT on_channel_select(HWND hwnd, UINT message, WPARAM command, LPARAM channe
 LRESULT on_3d(HWND hwnd, UINT message, WPARAM command, LPARAM lparam);                // 5000
 
 // Held buttons (once per tick while pressed): the balance buttons 5007 and 5008, and the
-// volume buttons of the MIDI (6007, 6008), wave (7006, 7007) and CD (8009, 8010) panels.
-void held_balance_step(HWND hwnd, UINT message, WPARAM command, LPARAM lparam);
-void held_volume_step(HWND hwnd, UINT message, WPARAM command, LPARAM lparam);
+// volume buttons of the MIDI (6007, 6008), wave (7006, 7007) and CD (8009, 8010) panels, each on
+// its panel's channel.
+LRESULT held_balance_step(HWND hwnd, UINT message, WPARAM command, LPARAM lparam);
+template <int channel, Direction direction>
+LRESULT held_volume_step(HWND, UINT, WPARAM, LPARAM) {
+  step_volume(channel, direction);
+  return 0;
+}
 
 }  // namespace mixer

@@ -23,9 +23,6 @@ struct Row {
   Handler handler;
 };
 
-// An operation whose part of the console is not built yet does nothing.
-LRESULT not_built(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
 HFONT make_font(int height) {
   return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
                      VARIABLE_PITCH | FF_ROMAN, "Times New Roman");
@@ -171,6 +168,8 @@ const std::array<Row, 56> command_table{{
 }};
 
 }  // namespace
+
+LRESULT not_built(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   for (const Row& row : message_table)

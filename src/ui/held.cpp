@@ -4,16 +4,15 @@
 #include "mixer/mixer.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/shell.h"
 #include "ui/buttons.h"
 #include "ui/buttons_internal.h"
 
 namespace ui {
 namespace {
 
-using Operation = void (*)(HWND, UINT, WPARAM, LPARAM);
-
-// An operation whose part of the console is not built yet does nothing.
-void not_built(HWND, UINT, WPARAM, LPARAM) {}
+using Operation = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using shell::not_built;
 
 struct HeldRow {
   int command;
@@ -25,16 +24,16 @@ const std::array<HeldRow, 14> held_rows{{
     {cmd::balance_right, mixer::held_balance_step},  // balance step to the right, selected channel
     {cmd::midi_step_back, not_built},     // MIDI deck step back
     {cmd::midi_step_forward, not_built},  // MIDI deck step forward
-    {cmd::midi_volume_down, mixer::held_volume_step},  // volume down, MIDI channel
-    {cmd::midi_volume_up, mixer::held_volume_step},    // volume up, MIDI channel
+    {cmd::midi_volume_down, mixer::held_volume_step<mixer::midi, mixer::Direction::down>},  // volume down, MIDI channel
+    {cmd::midi_volume_up, mixer::held_volume_step<mixer::midi, mixer::Direction::up>},    // volume up, MIDI channel
     {cmd::wave_step_back, not_built},     // wave step back
     {cmd::wave_step_forward, not_built},  // wave step forward
-    {cmd::wave_volume_down, mixer::held_volume_step},  // volume down, wave channel
-    {cmd::wave_volume_up, mixer::held_volume_step},    // volume up, wave channel
+    {cmd::wave_volume_down, mixer::held_volume_step<mixer::wave, mixer::Direction::down>},  // volume down, wave channel
+    {cmd::wave_volume_up, mixer::held_volume_step<mixer::wave, mixer::Direction::up>},    // volume up, wave channel
     {cmd::cd_rewind, not_built},          // CD back 5 seconds while playing
     {cmd::cd_fast_forward, not_built},    // CD forward 5 seconds while playing
-    {cmd::cd_volume_down, mixer::held_volume_step},    // volume down, CD channel
-    {cmd::cd_volume_up, mixer::held_volume_step},      // volume up, CD channel
+    {cmd::cd_volume_down, mixer::held_volume_step<mixer::cd, mixer::Direction::down>},    // volume down, CD channel
+    {cmd::cd_volume_up, mixer::held_volume_step<mixer::cd, mixer::Direction::up>},      // volume up, CD channel
 }};
 
 const HeldRow* held_row(int command) {
@@ -65,7 +64,6 @@ void held_button_step() {
   if (!ui.repeat) return;
   const HeldRow* row = held_row(ui.held_command);
   if (!row) return;
-  ++ui.held_steps;
   row->operation(console().shell.window, WM_COMMAND, static_cast<WPARAM>(ui.held_command), 0);
 }
 

@@ -99,9 +99,8 @@ struct State {
   PanelTops tops;
   Buttons buttons;
   int hand = 0;            // the class cursor is the hand
-  int repeat = 0;          // a held button is pressed
-  int held_command = 0;    // which one
-  unsigned held_steps = 0; // how many times a held command has acted
+  int repeat = 0;        // a held button is pressed
+  int held_command = 0;  // which one
 };
 
 }  // namespace ui

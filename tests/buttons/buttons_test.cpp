@@ -2,6 +2,7 @@
 // and re-laying the buttons after a panel switch.
 #include <gtest/gtest.h>
 
+#include "mixer/mixer_state.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "support/headless.h"
@@ -29,6 +30,15 @@ HWND button(int command) {
   for (const auto& r : b.cd) if (r.command == command) return r.window;
   return nullptr;
 }
+
+// How many volume steps a channel has moved since `before` (its left value then).
+unsigned steps_since(unsigned before, int channel) {
+  const mixer::Channel& c = console().mixer.channels[channel];
+  unsigned now = c.value_left;
+  return (now > before ? now - before : before - now) / c.step_left;
+}
+
+unsigned left_value(int channel) { return console().mixer.channels[channel].value_left; }
 
 int live_buttons() {
   auto& b = console().ui.buttons;
@@ -75,42 +85,44 @@ TEST(Buttons, PressShowsTheDownFaceAndReleaseTheUpFace) {
 TEST(HeldButtons, AHoldOfOneSecondActsFourTimesGiveOrTakeOne) {
   Headless h;
   ASSERT_TRUE(h.start());
-  POINT p = centre(h.window(), button(cmd::cd_volume_up));
+  POINT p = centre(h.window(), button(cmd::cd_volume_down));
+  unsigned before = left_value(mixer::cd);
   h.advance(100);  // the press falls between two ticks
   h.press(p.x, p.y);
   h.advance(1000);
   h.release(p.x, p.y);
-  EXPECT_NEAR(console().ui.held_steps, 4u, 1u);
-  unsigned after = console().ui.held_steps;
+  EXPECT_NEAR(steps_since(before, mixer::cd), 4u, 1u);
+  unsigned after = left_value(mixer::cd);
   h.advance(1000);  // released: no more steps
-  EXPECT_EQ(console().ui.held_steps, after);
-  EXPECT_EQ(console().ui.held_command, cmd::cd_volume_up);
+  EXPECT_EQ(left_value(mixer::cd), after);
+  EXPECT_EQ(console().ui.held_command, cmd::cd_volume_down);
 }
 
 TEST(HeldButtons, AClickBetweenTwoTicksDoesNothing) {
   Headless h;
   ASSERT_TRUE(h.start());
-  POINT p = centre(h.window(), button(cmd::balance_left));
+  POINT p = centre(h.window(), button(cmd::cd_volume_down));
+  unsigned before = left_value(mixer::cd);
   h.advance(260);  // just after a tick
   h.press(p.x, p.y);
   h.advance(200);
   h.release(p.x, p.y);
   h.advance(1000);
-  EXPECT_EQ(console().ui.held_steps, 0u);
+  EXPECT_EQ(left_value(mixer::cd), before);
 }
 
 TEST(HeldButtons, DraggingOffOrAnotherButtonStopsTheRepeat) {
   Headless h;
   ASSERT_TRUE(h.start());
-  POINT p = centre(h.window(), button(cmd::wave_volume_up));
+  POINT p = centre(h.window(), button(cmd::wave_volume_down));
   h.press(p.x, p.y);
   h.advance(500);
   EXPECT_EQ(console().ui.repeat, 1);
   h.move(p.x, p.y - 40);  // off the button
   EXPECT_EQ(console().ui.repeat, 0);
-  unsigned steps = console().ui.held_steps;
+  unsigned value = left_value(mixer::wave);
   h.advance(1000);
-  EXPECT_EQ(console().ui.held_steps, steps);
+  EXPECT_EQ(left_value(mixer::wave), value);
   h.release(p.x, p.y - 40);
 
   // Held again, then a second button is pressed (a second pointer): the repeat stops.

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang
   qt6-base-dev libgl-dev
   libsdl2-dev libsndfile1-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
-  libcdio-dev libcdio-paranoia-dev libsoxr-dev libasound2-dev
+  libcdio-dev libcdio-paranoia-dev libsoxr-dev libasound2-dev libpulse-dev
   fonts-liberation fontconfig xvfb xauth x11-utils xdotool imagemagick sox
   libgtest-dev libgmock-dev libbenchmark-dev
   python3

@@ -21,6 +21,8 @@ constexpr int rate = 44100;
 class Tone : public audio::Voice {
  public:
   Tone(audio::Group g, float left, float right, double hz = 0) : Voice(g), left_(left), right_(right), hz_(hz) {}
+  // A voice leaves the engine before it goes.
+  ~Tone() override { audio::engine().remove_voice(this); }
   void render_add(float* mix, std::size_t frames) noexcept override {
     for (std::size_t f = 0; f < frames; ++f, ++n_) {
       const float s = hz_ == 0 ? 1.0f
@@ -46,7 +48,6 @@ class SoftwareMixerSound : public MixerFixture {
     mixer_ = open(false);
   }
   void TearDown() override {
-    for (audio::Voice* v : voices_) audio::engine().remove_voice(v);
     audio::engine().shutdown();
     MixerFixture::TearDown();
   }

@@ -2,6 +2,8 @@
 // tests. Internal to the engine.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,12 @@ class Device {
   virtual bool realtime() const = 0;
   // Nothing plays or records: a device may stop calling back (and stop using the CPU).
   virtual void set_idle(bool idle) { (void)idle; }
+  // Makes `change` to the voices where nothing queued for the speaker is left to hear: what
+  // was queued is dropped, so that a sound that starts from silence is heard at once and one
+  // that stops is silent at once.
+  virtual void restart_output(const std::function<void()>& change) { change(); }
+  // Frames rendered that the listener has not heard yet.
+  virtual std::uint64_t delay_frames() const { return 0; }
 };
 
 std::unique_ptr<Device> make_sdl_device();

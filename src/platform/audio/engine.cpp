@@ -24,8 +24,9 @@ constexpr std::size_t max_voices = 32;
 constexpr double ramp_seconds = 0.005;
 // The capture stream holds this much before the recorder must have drained it.
 constexpr int capture_ring_seconds = 2;
-// The service thread's round when something plays or records.
-constexpr auto service_period = std::chrono::milliseconds(10);
+// The service thread's round when something plays or records: the voices' rings hold several
+// rounds. Ends of ranges are served on time by wake_at, not by this round.
+constexpr auto service_period = std::chrono::milliseconds(40);
 // After this long with nothing playing or recording the device may stop calling back.
 constexpr auto idle_after = std::chrono::seconds(2);
 
@@ -73,6 +74,8 @@ struct Engine::State {
   std::array<std::atomic<Voice*>, max_voices> voices{};
   std::atomic<bool> in_render{false};
   std::atomic<std::uint64_t> render_count{0};
+  std::atomic<std::uint64_t> rendered{0};  // output frames
+  std::atomic<std::uint64_t> wake_frame{UINT64_MAX};
   std::array<Gain, group_count> gains;
   std::atomic<Effect*> effect{nullptr};
   std::array<std::vector<float>, 3> group_mix;
@@ -98,6 +101,14 @@ struct Engine::State {
     for (auto& v : voices) v.store(nullptr);
     for (auto& m : group_mix) m.assign(max_block * max_channels, 0.0f);
     capture_scratch.assign(max_block * max_channels, 0.0f);
+  }
+
+  bool audible() const {
+    for (auto& v : voices) {
+      Voice* voice = v.load();
+      if (voice && voice->audible()) return true;
+    }
+    return false;
   }
 
   bool busy() const {
@@ -156,7 +167,17 @@ void Engine::service_loop() {
     const bool busy = s_->busy();
     if (busy) s_->last_busy = std::chrono::steady_clock::now();
     if (busy || std::chrono::steady_clock::now() - s_->last_busy < idle_after) {
-      s_->wake_cv.wait_for(lock, service_period, [this] { return s_->wake_flag || s_->stop_service; });
+      auto wait = std::chrono::duration_cast<std::chrono::microseconds>(service_period);
+      const std::uint64_t due = s_->wake_frame.load();
+      if (due != UINT64_MAX && s_->out_format.rate > 0) {
+        lock.unlock();
+        const std::uint64_t played = frames_played();
+        lock.lock();
+        const std::uint64_t ahead = due > played ? due - played : 0;
+        wait = std::min(wait, std::chrono::microseconds(ahead * 1000000 / static_cast<std::uint64_t>(s_->out_format.rate)));
+      }
+      if (wait.count() > 0)
+        s_->wake_cv.wait_for(lock, wait, [this] { return s_->wake_flag || s_->stop_service; });
     } else {
       // Nothing plays or records: let the device rest and sleep until someone wakes us.
       if (!idle) {
@@ -178,6 +199,8 @@ void Engine::service_loop() {
       if (s_->device) s_->device->set_idle(false);
     }
     if (s_->busy()) idle = false;
+    // Whoever still waits for a frame asks again in its service.
+    s_->wake_frame.store(UINT64_MAX);
     service_all();
     lock.lock();
   }
@@ -196,15 +219,45 @@ bool Engine::virtual_time() const {
 }
 
 void Engine::add_voice(Voice* voice) {
-  for (auto& slot : s_->voices) {
-    Voice* expected = nullptr;
-    if (slot.compare_exchange_strong(expected, voice)) break;
-  }
+  auto insert = [&] {
+    for (auto& slot : s_->voices) {
+      Voice* expected = nullptr;
+      if (slot.compare_exchange_strong(expected, voice)) break;
+    }
+  };
   {
     std::lock_guard dl(s_->device_mutex);
     if (s_->device) s_->device->set_idle(false);
+    // A sound that starts from silence does not wait behind the silence queued before it.
+    if (s_->device && !s_->audible()) s_->device->restart_output(insert);
+    else insert();
   }
   wake();
+}
+
+void Engine::restart_if_silent() {
+  std::lock_guard dl(s_->device_mutex);
+  if (s_->device && !s_->audible()) s_->device->restart_output([] {});
+}
+
+void Engine::quieten() { restart_if_silent(); }
+
+void Engine::wake_at(std::uint64_t frame) {
+  std::uint64_t seen = s_->wake_frame.load();
+  while (frame < seen && !s_->wake_frame.compare_exchange_weak(seen, frame)) {
+  }
+}
+
+std::uint64_t Engine::frames_rendered() const { return s_->rendered.load(std::memory_order_acquire); }
+
+std::uint64_t Engine::frames_played() const {
+  const std::uint64_t rendered = frames_rendered();
+  std::uint64_t delay = 0;
+  {
+    std::lock_guard dl(s_->device_mutex);
+    if (s_->device) delay = s_->device->delay_frames();
+  }
+  return rendered > delay ? rendered - delay : 0;
 }
 
 void Engine::remove_voice(Voice* voice) {
@@ -219,6 +272,8 @@ void Engine::remove_voice(Voice* voice) {
     const std::uint64_t seen = s_->render_count.load();
     while (s_->in_render.load() && s_->render_count.load() == seen) std::this_thread::yield();
   }
+  // What is left of it in the device's queue is not heard when nothing else sounds.
+  restart_if_silent();
 }
 
 void Engine::add_client(Client* client) {
@@ -340,6 +395,7 @@ void Engine::render(float* out, std::size_t frames) noexcept {
     s.gains[static_cast<int>(Group::cd)].apply(s.group_mix[2].data(), out, true, n, ch, step);
     if (effect) effect->process(out, n, ch);
     s.gains[static_cast<int>(Group::master)].apply(out, out, false, n, ch, step);
+    s.rendered.fetch_add(n, std::memory_order_acq_rel);
     out += n * ch;
     frames -= n;
   }

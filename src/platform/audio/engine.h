@@ -5,7 +5,8 @@
 //  * the audio thread (the device's callback) renders: it reads the voices' rings, applies
 //    gains and the master effect, and never locks, allocates or touches a file;
 //  * the service thread keeps the voices fed and drains the capture stream: it calls every
-//    Client's service() about every 10 ms, and at once when woken. With the manual device of
+//    Client's service() about every 40 ms, at once when woken, and when the listener has
+//    heard a frame a client waits for (the end of a range). With the manual device of
 //    the tests there is no such thread: the virtual clock renders and services in turn;
 //  * the control thread (the MCI caller) adds and removes voices and clients.
 #pragma once
@@ -38,6 +39,8 @@ class Voice {
   explicit Voice(Group group) : group_(group) {}
   virtual ~Voice() = default;
   Group group() const { return group_; }
+  // False while the voice stays in the engine but gives no sound (paused).
+  virtual bool audible() const noexcept { return true; }
   // Adds `frames` frames (interleaved, output channels) into `mix`. Audio thread only: no
   // locks, no allocation, no I/O.
   virtual void render_add(float* mix, std::size_t frames) noexcept = 0;
@@ -83,6 +86,16 @@ class Engine {
   void add_client(Client* client);
   void remove_client(Client* client);  // never while holding a lock the client's service takes
   void wake();                          // asks the service thread to run now
+  // Asks the service thread to run when the listener has heard output frame `frame`.
+  void wake_at(std::uint64_t frame);
+  // Call after a voice falls silent in place (paused): when nothing else sounds, what was
+  // queued for the speaker is dropped, so the pause is heard at once.
+  void quieten();
+
+  // Output frames rendered so far (from the audio thread, during a render: before this block),
+  // and how many of them the listener has heard: the device's queue lies between the two.
+  std::uint64_t frames_rendered() const;
+  std::uint64_t frames_played() const;
 
   // One owner of the capture stream at a time. start_capture opens the input device; the
   // owner then drains the stream with read_capture (one thread at a time), at capture_format.
@@ -113,6 +126,7 @@ class Engine {
 
  private:
   void start_service_locked();
+  void restart_if_silent();
   void service_loop();
   struct State;
   std::unique_ptr<State> s_;
@@ -139,7 +153,8 @@ class ManualDevice {
 
 // Puts the engine on a manual device (closing the previous device). Close every MCI device
 // first.
-std::shared_ptr<ManualDevice> use_manual_device(int rate, int channels);
+// `delay_frames`: how long the rendered output takes to be heard, as a sound server's queue.
+std::shared_ptr<ManualDevice> use_manual_device(int rate, int channels, std::uint64_t delay_frames = 0);
 // Puts the engine back on the system's sound device (SDL).
 void use_system_device();
 

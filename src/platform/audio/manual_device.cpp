@@ -2,6 +2,7 @@
 // renders exactly the frames that belong to the elapsed time, counted from the device's start
 // so that many small steps never drift, and feeds as many supplied input frames.
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -19,7 +20,7 @@ constexpr std::size_t chunk_frames = 512;
 
 class Manual final : public Device, public ManualDevice {
  public:
-  Manual(int rate, int channels) : format_{rate, channels} {}
+  Manual(int rate, int channels, std::uint64_t delay) : format_{rate, channels}, delay_(delay) {}
   ~Manual() override { stop_listening(); }
 
   // ---- Device ------------------------------------------------------------------------------
@@ -42,6 +43,15 @@ class Manual final : public Device, public ManualDevice {
   void close_capture() override { capturing_ = false; }
   Format capture_format() const override { return format_; }
   bool realtime() const override { return false; }
+  // The listener hears each frame `delay_` frames after it was rendered, until a restart drops
+  // what is queued (as a sound server's queue is flushed).
+  void restart_output(const std::function<void()>& change) override {
+    queued_from_.store(rendered_.load());
+    change();
+  }
+  std::uint64_t delay_frames() const override {
+    return std::min<std::uint64_t>(delay_, rendered_.load() - queued_from_.load());
+  }
 
   // ---- ManualDevice --------------------------------------------------------------------------
   Format format() const override { return format_; }
@@ -100,7 +110,9 @@ class Manual final : public Device, public ManualDevice {
   Engine* engine_ = nullptr;
   int token_ = -1;
   std::uint32_t start_ms_ = 0;
-  std::uint64_t rendered_ = 0;
+  std::atomic<std::uint64_t> rendered_{0};
+  std::atomic<std::uint64_t> queued_from_{0};
+  const std::uint64_t delay_;
   bool capturing_ = false;
   bool keep_ = true;
   std::mutex mutex_;
@@ -110,8 +122,8 @@ class Manual final : public Device, public ManualDevice {
 
 }  // namespace
 
-std::shared_ptr<ManualDevice> use_manual_device(int rate, int channels) {
-  auto device = std::make_unique<Manual>(rate, channels);
+std::shared_ptr<ManualDevice> use_manual_device(int rate, int channels, std::uint64_t delay_frames) {
+  auto device = std::make_unique<Manual>(rate, channels, delay_frames);
   Manual* raw = device.get();
   engine().replace_device(std::move(device));
   // The engine owns the device; the test's handle shares its life through an aliasing

@@ -40,6 +40,10 @@ class FrameRing {
     return n;
   }
 
+  // Consumer: gives back the last `frames` frames read, to be read again. They are still there
+  // only while the producer leaves that much room unwritten.
+  void unread(std::size_t frames) { read_.store(read_.load(std::memory_order_relaxed) - frames, std::memory_order_release); }
+
   // Consumer: copies up to `frames` frames out; returns how many there were.
   std::size_t read(float* dst, std::size_t frames) {
     const std::size_t r = read_.load(std::memory_order_relaxed);

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "platform/audio/device.h"
+#include "platform/audio/pulse_output.h"
 #include "platform/win32.h"
 
 namespace audio {
 
 namespace {
 
-// The output rate we ask for; SDL may give the device's own rate instead, and we mix at that.
-constexpr int preferred_rate = 48000;
+// The rate used when the sound system does not say what its device runs at.
+constexpr int fallback_rate = 48000;
 // Frames per callback: large enough to keep the CPU low, short enough for a quick start.
 constexpr Uint16 period_frames = 1024;
 
@@ -34,11 +35,21 @@ class SdlDevice final : public Device {
   }
 
   bool open_output(Engine& engine, std::string* error) override {
-    if (out_ != 0) return true;
+    if (out_ != 0 || pulse_) return true;
     engine_ = &engine;
     const std::string name = configured_device("Output");
+    // A sound server is spoken to directly where one runs, unless another SDL driver is asked
+    // for (the tests' disk driver) or a device is named.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (name.empty() && (driver == nullptr || *driver == '\0' || std::string(driver) == "pulseaudio")) {
+      pulse_ = open_pulse_output(engine, "");
+      if (pulse_) {
+        out_format_ = pulse_->format();
+        return true;  // corked until the engine starts it
+      }
+    }
     SDL_AudioSpec want{};
-    want.freq = preferred_rate;
+    want.freq = device_rate(name, false);
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = period_frames;
@@ -50,9 +61,10 @@ class SdlDevice final : public Device {
     out_format_ = {have.freq, have.channels};
     return true;  // paused until the engine starts it (set_idle)
   }
-  bool output_open() const override { return out_ != 0; }
+  bool output_open() const override { return out_ != 0 || pulse_; }
   Format output_format() const override { return out_format_; }
   void close_output() override {
+    pulse_.reset();
     if (out_ != 0) SDL_CloseAudioDevice(out_);
     out_ = 0;
   }
@@ -62,7 +74,7 @@ class SdlDevice final : public Device {
     engine_ = &engine;
     const std::string name = configured_device("Input");
     SDL_AudioSpec want{};
-    want.freq = out_format_.rate ? out_format_.rate : preferred_rate;
+    want.freq = out_format_.rate ? out_format_.rate : device_rate(name, true);
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = period_frames;
@@ -82,8 +94,15 @@ class SdlDevice final : public Device {
   Format capture_format() const override { return in_format_; }
   bool realtime() const override { return true; }
   void set_idle(bool idle) override {
+    if (pulse_) pulse_->set_idle(idle);
     if (out_ != 0) SDL_PauseAudioDevice(out_, idle ? 1 : 0);
   }
+  void restart_output(const std::function<void()>& change) override {
+    if (pulse_) pulse_->restart(change);
+    else change();
+  }
+  // SDL's own queue: the period being played and the one being filled.
+  std::uint64_t delay_frames() const override { return pulse_ ? pulse_->delay_frames() : out_ != 0 ? 2 * period_frames : 0; }
 
  private:
   static void play_callback(void* self, Uint8* stream, int bytes) {
@@ -95,6 +114,32 @@ class SdlDevice final : public Device {
     auto* d = static_cast<SdlDevice*>(self);
     const int frame_bytes = d->in_format_.channels * static_cast<int>(sizeof(float));
     d->engine_->capture(reinterpret_cast<const float*>(stream), static_cast<std::size_t>(bytes / frame_bytes));
+  }
+
+  // The rate the device (or the sound server in front of it) runs at, so that the engine's
+  // output is taken as it is, with no second conversion on the way.
+  int device_rate(const std::string& name, bool capture) {
+    if (!audio_started_ && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_started_ = true;
+    if (!audio_started_) return fallback_rate;
+    const int is_capture = capture ? 1 : 0;
+    SDL_AudioSpec spec{};
+    if (name.empty()) {
+      char* default_name = nullptr;
+      if (SDL_GetDefaultAudioInfo(&default_name, &spec, is_capture) == 0) {
+        SDL_free(default_name);
+        if (spec.freq > 0) return spec.freq;
+      }
+      // Without a default, the first device stands for it.
+      if (SDL_GetNumAudioDevices(is_capture) > 0 && SDL_GetAudioDeviceSpec(0, is_capture, &spec) == 0 && spec.freq > 0)
+        return spec.freq;
+      return fallback_rate;
+    }
+    for (int i = 0; i < SDL_GetNumAudioDevices(is_capture); ++i) {
+      const char* device = SDL_GetAudioDeviceName(i, is_capture);
+      if (device && name == device && SDL_GetAudioDeviceSpec(i, is_capture, &spec) == 0 && spec.freq > 0)
+        return spec.freq;
+    }
+    return fallback_rate;
   }
 
   // Starts SDL's audio (once) and opens a device. When the driver SDL picked has no device and
@@ -130,6 +175,7 @@ class SdlDevice final : public Device {
   Engine* engine_ = nullptr;
   bool audio_started_ = false;
   SDL_AudioDeviceID out_ = 0;
+  std::unique_ptr<PulseOutput> pulse_;
   SDL_AudioDeviceID in_ = 0;
   Format out_format_;
   Format in_format_;

@@ -125,9 +125,15 @@ bool CdPlayback::step() {
   return true;
 }
 
+bool CdPlayback::heard() const { return finished_.load() && audio::engine().frames_played() >= last_frame_at(); }
+
 std::int64_t CdPlayback::position() const {
-  if (finished_.load()) return to_;
-  const std::uint64_t out_frames = mixed_.load();
+  if (heard()) return to_;
+  // The frames mixed after the listener's point are still on their way to the speaker.
+  const std::uint64_t played = audio::engine().frames_played();
+  const std::uint64_t last = last_frame_at();
+  const std::uint64_t mixed = mixed_.load();
+  const std::uint64_t out_frames = mixed - std::min(mixed, last > played ? last - played : 0);
   const std::int64_t in_frames = static_cast<std::int64_t>(out_frames * cd_rate / static_cast<std::uint64_t>(out_.rate));
   return std::min(from_ + in_frames, to_);
 }
@@ -135,10 +141,14 @@ std::int64_t CdPlayback::position() const {
 void CdPlayback::render_add(float* mix, std::size_t frames) noexcept {
   if (finished_.load(std::memory_order_relaxed)) return;
   const std::size_t ch = static_cast<std::size_t>(out_.channels);
+  const std::uint64_t block_start = audio::engine().frames_rendered();
+  std::size_t offset = 0;
   while (frames > 0) {
     const std::size_t n = ring_.read(scratch_.data(), std::min(frames, scratch_frames));
     if (n == 0) break;
     for (std::size_t i = 0; i < n * ch; ++i) mix[i] += scratch_[i];
+    offset += n;
+    last_at_.store(block_start + offset, std::memory_order_release);
     mixed_.fetch_add(n, std::memory_order_relaxed);
     mix += n * ch;
     frames -= n;

@@ -31,8 +31,11 @@ class CdPlayback final : public audio::Voice {
   // Reads until the ring is full or the range is read (service thread, no own thread).
   void pump();
 
-  // Everything was read and mixed.
+  // Everything was read and mixed; heard() once the listener has heard the last frame.
   bool finished() const { return finished_.load(); }
+  bool heard() const;
+  // The engine's output frame just after this voice's last mixed frame.
+  std::uint64_t last_frame_at() const { return last_at_.load(std::memory_order_acquire); }
   // A sector could not be read (the disc went away, a damaged image).
   bool failed() const { return failed_.load() && ring_.readable() == 0; }
   // Where the range stands as heard, in CD frames.
@@ -65,6 +68,7 @@ class CdPlayback final : public audio::Voice {
   std::atomic<bool> failed_{false};
   std::atomic<bool> finished_{false};
   std::atomic<std::uint64_t> mixed_{0};
+  std::atomic<std::uint64_t> last_at_{0};
 
   std::thread reader_;
   std::mutex stop_mutex_;

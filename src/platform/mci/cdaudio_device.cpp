@@ -63,11 +63,14 @@ class CdAudioDevice final : public Device, public audio::Client {
       drop_playback();
       mode_ = Mode::stopped;
       notices_->failed();
-    } else if (playback_->finished()) {
+    } else if (playback_->heard()) {
+      // The range has ended when its last frame was heard, not when it was mixed.
       position_ = range_to_;
       drop_playback();
       mode_ = Mode::stopped;
       notices_->ended();
+    } else if (playback_->finished()) {
+      audio::engine().wake_at(playback_->last_frame_at());
     }
   }
 

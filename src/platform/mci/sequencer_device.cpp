@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,10 +23,14 @@ namespace {
 // The synthesizer renders this many frames per call: in small periods it costs several times
 // the CPU for the same music.
 constexpr std::size_t render_block = 1024;
-// Rendered ahead of the audio thread: enough to ride over a late round of the service thread.
-constexpr std::size_t ring_frames = 16384;
-// Rendered before a play returns, so that the first notes sound at the device's next period.
-constexpr std::size_t first_fill_frames = 4096;
+// Rendered ahead of the audio thread: more than a sound server asks for at once, and enough
+// to ride over a late round of the service thread.
+constexpr std::size_t ring_frames = 32768;
+// Rendered before a play returns: what a sound server asks for when a sound starts.
+constexpr std::size_t first_fill_frames = 16384;
+// Frames already mixed that stay in the ring, so that a pause can give back those the
+// listener had not heard yet (a sound server queues less than this).
+constexpr std::size_t history_frames = 24576;
 // Used for a file opened while no sound device can be had; a later play sets the real rate.
 constexpr int fallback_rate = 44100;
 
@@ -34,25 +39,44 @@ std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; 
 class SequencerVoice final : public audio::Voice {
  public:
   SequencerVoice(int channels) : audio::Voice(audio::Group::synth), channels_(channels) {
-    ring_.reset(ring_frames, channels);
+    ring_.reset(ring_frames + history_frames, channels);
     scratch_.resize(render_block * static_cast<std::size_t>(channels));
   }
   int channels() const { return channels_; }
   // Only while the voice is not in the engine.
   void restart() {
-    ring_.reset(ring_frames, channels_);
+    ring_.reset(ring_frames + history_frames, channels_);
     mixed_.store(0);
+    last_at_.store(0);
   }
-  std::size_t room() const { return ring_.writable(); }
+  std::size_t room() const { return ring_.writable() > history_frames ? ring_.writable() - history_frames : 0; }
+  std::size_t readable() const { return ring_.readable(); }
+  // Only while the voice is not in the engine: the last `frames` mixed are mixed again.
+  void rewind(std::uint64_t frames) {
+    frames = std::min<std::uint64_t>(frames, std::min<std::uint64_t>(history_frames, mixed()));
+    ring_.unread(static_cast<std::size_t>(frames));
+    mixed_.fetch_sub(frames);
+  }
   void write(const float* frames, std::size_t count) { ring_.write(frames, count); }
   std::uint64_t mixed() const { return mixed_.load(std::memory_order_acquire); }
+  // The engine's output frame just after the last frame mixed.
+  std::uint64_t last_frame_at() const { return last_at_.load(std::memory_order_acquire); }
+  // Mixed frames that the listener has heard.
+  std::uint64_t heard() const {
+    const std::uint64_t played = audio::engine().frames_played();
+    const std::uint64_t last = last_frame_at();
+    const std::uint64_t mixed = this->mixed();
+    return mixed - std::min(mixed, last > played ? last - played : 0);
+  }
 
   void render_add(float* mix, std::size_t frames) noexcept override {
     const std::size_t ch = static_cast<std::size_t>(channels_);
+    const float* start = mix;
     while (frames > 0) {
       const std::size_t n = ring_.read(scratch_.data(), std::min(frames, render_block));
       if (n == 0) return;
       for (std::size_t i = 0; i < n * ch; ++i) mix[i] += scratch_[i];
+      last_at_.store(audio::engine().frames_rendered() + (mix - start) / ch + n, std::memory_order_release);
       mixed_.fetch_add(n, std::memory_order_release);
       mix += n * ch;
       frames -= n;
@@ -64,6 +88,7 @@ class SequencerVoice final : public audio::Voice {
   audio::FrameRing ring_;
   std::vector<float> scratch_;
   std::atomic<std::uint64_t> mixed_{0};
+  std::atomic<std::uint64_t> last_at_{0};
 };
 
 class SequencerDevice final : public Device, public audio::Client {
@@ -103,22 +128,23 @@ class SequencerDevice final : public Device, public audio::Client {
   }
 
   void wait_for_range() override {
-    while (true) {
-      {
-        std::lock_guard lock(mutex_);
-        if (audio::engine().virtual_time() || mode_ != Mode::playing) return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::unique_lock lock(mutex_);
+    // With the tests' clock nothing moves while we wait.
+    while (!audio::engine().virtual_time() && mode_ == Mode::playing) changed_.wait_for(lock, std::chrono::milliseconds(250));
   }
 
   void service() override {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock() || mode_ != Mode::playing) return;
     fill(ring_frames);
+    // The range has ended when its last frame was heard, not when it was mixed.
     if (voice_->mixed() >= static_cast<std::uint64_t>(end_frame_ - start_frame_)) {
-      end_range();
-      notices_->ended();
+      if (audio::engine().frames_played() >= voice_->last_frame_at()) {
+        end_range();
+        notices_->ended();
+      } else {
+        audio::engine().wake_at(voice_->last_frame_at());
+      }
     }
   }
 
@@ -133,7 +159,7 @@ class SequencerDevice final : public Device, public audio::Client {
   // Where the music stands as heard.
   std::int64_t position_us() const {
     if (mode_ == Mode::stopped) return position_us_;
-    const std::int64_t heard = start_frame_ + static_cast<std::int64_t>(voice_->mixed());
+    const std::int64_t heard = start_frame_ + static_cast<std::int64_t>(mode_ == Mode::playing ? voice_->heard() : voice_->mixed());
     return std::min(us_of_frame(std::min(heard, end_frame_)), to_us_);
   }
   DWORD position_ms() const { return static_cast<DWORD>(std::min<std::int64_t>(position_us() / 1000, length_ms_)); }
@@ -143,7 +169,7 @@ class SequencerDevice final : public Device, public audio::Client {
   // are sent to the synthesizer at their own frame, between partial renders.
   void fill(std::size_t wanted) {
     const std::size_t ch = static_cast<std::size_t>(channels_);
-    while (render_frame_ < end_frame_ && voice_->room() >= render_block && ring_frames - voice_->room() < wanted) {
+    while (render_frame_ < end_frame_ && voice_->room() >= render_block && voice_->readable() < wanted) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(render_block, end_frame_ - render_frame_));
       std::size_t done = 0;
       while (done < n) {
@@ -213,6 +239,7 @@ class SequencerDevice final : public Device, public audio::Client {
     if (mode_ == Mode::playing) audio::engine().remove_voice(voice_.get());
     synth_->silence();
     mode_ = Mode::stopped;
+    changed_.notify_all();
   }
 
   // ---- commands ----------------------------------------------------------------------------
@@ -251,8 +278,13 @@ class SequencerDevice final : public Device, public audio::Client {
 
   MCIERROR pause() {
     if (mode_ == Mode::playing) {
+      // The sound stops at once (what was queued for the speaker is dropped when nothing else
+      // sounds) and goes on later from the frame the listener heard last.
+      const std::uint64_t unheard = voice_->mixed() - voice_->heard();
       audio::engine().remove_voice(voice_.get());
+      voice_->rewind(unheard);
       mode_ = Mode::paused;
+      changed_.notify_all();
     }
     return 0;
   }
@@ -347,6 +379,7 @@ class SequencerDevice final : public Device, public audio::Client {
 
   Notices* notices_;
   std::mutex mutex_;
+  std::condition_variable changed_;  // the range in progress ended or paused
   const std::string path_;
   const MidiSong song_;
   std::unique_ptr<Synthesizer> synth_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -18,10 +19,6 @@
 namespace mci {
 
 namespace {
-
-// Decoded before a play returns, so the first sample is mixed at the device's next period;
-// the service thread decodes the rest.
-constexpr std::size_t first_fill_frames = 4096;
 
 std::mutex folder_mutex;
 std::string folder_override;
@@ -94,14 +91,10 @@ class WaveDevice final : public Device, public audio::Client {
   }
 
   void wait_for_range() override {
-    while (true) {
-      {
-        std::lock_guard lock(mutex_);
-        if (audio::engine().virtual_time()) return;  // nothing moves while we wait
-        if (!playback_ && !recording_) return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::unique_lock lock(mutex_);
+    // With the tests' clock nothing moves while we wait.
+    while (!audio::engine().virtual_time() && (playback_ || recording_))
+      changed_.wait_for(lock, std::chrono::milliseconds(250));
   }
 
   // The service thread: keep the voice fed, notice its end, write what was captured.
@@ -110,10 +103,13 @@ class WaveDevice final : public Device, public audio::Client {
     if (!lock.owns_lock()) return;
     if (playback_) {
       playback_->fill(content_);
-      if (playback_->finished()) {
+      // The range has ended when its last frame was heard, not when it was mixed.
+      if (playback_->heard()) {
         position_ = playback_->end();
         stop_playback(false);
         notices_->ended();
+      } else if (playback_->finished()) {
+        audio::engine().wake_at(playback_->last_frame_at());
       }
     }
     if (recording_) drain_recording();
@@ -158,6 +154,7 @@ class WaveDevice final : public Device, public audio::Client {
     audio::engine().remove_voice(playback_.get());
     playback_.reset();
     paused_ = false;
+    changed_.notify_all();
     if (cut) notices_->aborted();
   }
 
@@ -169,6 +166,7 @@ class WaveDevice final : public Device, public audio::Client {
     recording_.reset();
     paused_ = false;
     audio::engine().stop_capture(this);
+    changed_.notify_all();
     notices_->aborted();
     return error;
   }
@@ -181,6 +179,7 @@ class WaveDevice final : public Device, public audio::Client {
       recording_.reset();
       paused_ = false;
       audio::engine().stop_capture(this);
+      changed_.notify_all();
       notices_->failed();
     }
   }
@@ -199,7 +198,7 @@ class WaveDevice final : public Device, public audio::Client {
     stop_playback(true);
     if (from > to) from = to;
     playback_ = std::make_unique<WavePlayback>(format_, from, to, audio::engine().output_format());
-    playback_->fill(content_, first_fill_frames);  // sound is ready before the voice starts
+    playback_->fill(content_);  // a full ring is ready before the voice starts
     audio::engine().add_voice(playback_.get());
     paused_ = false;
     notices_->defer();
@@ -207,9 +206,18 @@ class WaveDevice final : public Device, public audio::Client {
   }
 
   MCIERROR pause() {
-    if (playback_ || recording_) {
+    if ((playback_ || recording_) && !paused_) {
       paused_ = true;
-      if (playback_) playback_->set_paused(true);
+      if (playback_) {
+        // The sound stops at once (what was queued for the speaker is dropped) and goes on
+        // later from the frame the listener heard last.
+        const sf_count_t at = playback_->position();
+        const sf_count_t end = playback_->end();
+        audio::engine().remove_voice(playback_.get());
+        playback_ = std::make_unique<WavePlayback>(format_, at, end, audio::engine().output_format());
+        playback_->set_paused(true);
+        playback_->fill(content_);
+      }
     }
     return 0;
   }
@@ -217,7 +225,10 @@ class WaveDevice final : public Device, public audio::Client {
   MCIERROR resume() {
     if (!paused_) return 0;
     paused_ = false;
-    if (playback_) playback_->set_paused(false);
+    if (playback_) {
+      playback_->set_paused(false);
+      audio::engine().add_voice(playback_.get());
+    }
     return 0;
   }
 
@@ -390,6 +401,7 @@ class WaveDevice final : public Device, public audio::Client {
 
   Notices* notices_;
   mutable std::mutex mutex_;
+  std::condition_variable changed_;  // a range or recording has ended
   WaveFormat format_;
   WaveContent content_;
   std::string element_;

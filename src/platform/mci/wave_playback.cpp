@@ -72,9 +72,15 @@ void WavePlayback::fill(WaveContent& content, std::size_t at_most) {
   }
 }
 
+bool WavePlayback::heard() const { return finished_.load() && audio::engine().frames_played() >= last_frame_at(); }
+
 sf_count_t WavePlayback::position() const {
-  if (finished_.load()) return end_;
-  const std::uint64_t out_frames = mixed_.load();
+  if (heard()) return end_;
+  // The frames mixed after the listener's point are still on their way to the speaker.
+  const std::uint64_t played = audio::engine().frames_played();
+  const std::uint64_t last = last_frame_at();
+  const std::uint64_t mixed = mixed_.load();
+  const std::uint64_t out_frames = mixed - std::min(mixed, last > played ? last - played : 0);
   const sf_count_t in_frames = static_cast<sf_count_t>(out_frames * static_cast<std::uint64_t>(file_.rate) / out_.rate);
   return std::min(from_ + in_frames, end_);
 }
@@ -85,6 +91,7 @@ void WavePlayback::render_add(float* mix, std::size_t frames) noexcept {
   const std::size_t samples = n * static_cast<std::size_t>(out_.channels);
   for (std::size_t i = 0; i < samples; ++i) mix[i] += scratch_[i];
   mixed_.fetch_add(n, std::memory_order_relaxed);
+  if (n > 0) last_at_.store(audio::engine().frames_rendered() + n, std::memory_order_release);
   if (input_done_.load(std::memory_order_acquire) && ring_.readable() == 0) finished_.store(true);
 }
 

@@ -21,12 +21,17 @@ class WavePlayback final : public audio::Voice {
   // Service side (under the device's lock): decodes until the ring is full, or until
   // `at_most` more output frames were queued.
   void fill(WaveContent& content, std::size_t at_most = SIZE_MAX);
+  // Every frame of the range was mixed; heard() once the listener has heard the last one.
   bool finished() const { return finished_.load(); }
-  // Where the range stands now, in file frames.
+  bool heard() const;
+  // The engine's output frame just after this voice's last mixed frame.
+  std::uint64_t last_frame_at() const { return last_at_.load(std::memory_order_acquire); }
+  // Where the range stands now as heard, in file frames.
   sf_count_t position() const;
   // Where it ends: the end of the range, or where the file's data ran out before it.
   sf_count_t end() const { return end_; }
   void set_paused(bool paused) { paused_.store(paused); }
+  bool audible() const noexcept override { return !paused_.load() && !finished_.load(); }
 
   void render_add(float* mix, std::size_t frames) noexcept override;
 
@@ -50,6 +55,7 @@ class WavePlayback final : public audio::Voice {
   std::atomic<bool> input_done_{false};
   std::atomic<bool> finished_{false};
   std::atomic<std::uint64_t> mixed_{0};
+  std::atomic<std::uint64_t> last_at_{0};
 };
 
 }  // namespace mci

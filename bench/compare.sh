@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The console beside the players and synthesizers that are installed, in one run: start-up,
+# idle cost, the CPU of playing a WAV and a MIDI file (the player's and the sound server's for
+# it), memory while the MIDI deck plays, and how soon sound starts and the end is noticed.
+#
+#   bench/compare.sh BUILD_DIR
+#
+# Installs nothing: a peer that is missing is left out of its row. Needs pulseaudio (a daemon of
+# its own with a null sink is started here, at SERVER_RATE) and Xvfb for the window rows.
+# Settings: RUNS (5) alternating runs per row, of which the median is printed; MUSIC_SECONDS
+# (60) the length of the WAV and MIDI files; IDLE_SECONDS (10) the idle measure.
+set -uo pipefail
+build=$(cd "${1:?give the build folder}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+runs=${RUNS:-5}
+music=${MUSIC_SECONDS:-60}
+idle=${IDLE_SECONDS:-10}
+rate=${SERVER_RATE:-44100}
+mci="$build/tools/kelvox-mci/kelvox-mci"
+for tool in "$mci" "$build/kelvox"; do
+  [ -x "$tool" ] || { echo "build $tool first (ninja -C $build)" >&2; exit 1; }
+done
+command -v pulseaudio > /dev/null || { echo "pulseaudio is not installed" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/kelvox-compare-XXXXXX)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  [ -n "${server_pid:-}" ] && kill "$server_pid" 2> /dev/null
+  sleep 0.2
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Everything below runs with a home, settings and runtime folder of its own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/pulse" "$XDG_CONFIG_HOME/kelvox" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The server runs at one rate: a stream at another rate is resampled by the server.
+printf 'default-sample-rate = %s\nalternate-sample-rate = %s\n' "$rate" "$rate" > "$XDG_CONFIG_HOME/pulse/daemon.conf"
+echo "default_driver=pulse" > "$HOME/.libao"  # TiMidity's output
+printf '[Panels]\nCDAudioOn=YES\nWaveAudioOn=YES\nMidiOn=YES\n' > "$XDG_CONFIG_HOME/kelvox/kelvox.ini"
+pulseaudio -D -n --exit-idle-time=-1 --load="module-native-protocol-unix auth-anonymous=1" \
+  --load="module-null-sink sink_name=bench rate=$rate" 2> /dev/null
+for _ in $(seq 50); do server_pid=$(pgrep -u "$(id -u)" -n -x pulseaudio) && pactl info > /dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink bench
+export SDL_AUDIODRIVER=pulseaudio
+
+# ---- media ----------------------------------------------------------------------------------
+python3 "$here/peers/make_media.py" "$work" "$music" "$rate"
+wav=$work/music.wav
+mid=$work/music.mid
+soundfont=/usr/share/sounds/sf2/default-GM.sf2
+[ -e "$soundfont" ] || soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
+
+# ---- measuring ----------------------------------------------------------------------------
+clk=$(getconf CLK_TCK)
+server_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+# run NAME CMD...: one run; appends "cpu server_cpu peak_kb wall" to $work/NAME.
+run() {
+  local name=$1
+  shift
+  local before after
+  before=$(server_ticks)
+  /usr/bin/time -o "$work/time.out" -f "%U %S %M %e" "$@" > /dev/null 2>&1
+  after=$(server_ticks)
+  read -r user sys peak wall < "$work/time.out"
+  echo "$(echo "$user + $sys" | bc -l) $(echo "($after - $before) / $clk" | bc -l) $peak $wall" >> "$work/$name"
+}
+# median NAME COLUMN
+median() {
+  [ -s "$work/$1" ] || { echo "-"; return; }
+  awk -v c="$2" '{print $c}' "$work/$1" | sort -g | awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.4g", m}'
+}
+ratio() { [ "$1" = "-" ] || [ "$2" = "-" ] && { echo "-"; return; }; echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2fx", $1 / $2; else print "-" }'; }
+has() { command -v "$1" > /dev/null; }
+
+echo "machine: $(nproc) cores; server: PulseAudio null sink at $rate Hz; $runs alternating runs, medians"
+echo "soundfont: $(readlink -f "$soundfont")"
+
+# ---- start-up, idle ---------------------------------------------------------------------------
+if has Xvfb && [ -x "$build/bench_watch_window" ]; then
+  for d in $(seq 90 120); do [ -e "/tmp/.X11-unix/X$d" ] || break; done
+  Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$d"
+  sleep 1
+  for i in $(seq "$runs"); do
+    "$build/bench_watch_window" --idle "$idle" -- "$build/kelvox" >> "$work/kelvox.window"
+    "$build/bench_watch_window" --idle "$idle" -- "$build/bench_bare_window" >> "$work/bare.window"
+    has audacious && "$build/bench_watch_window" -- audacious >> "$work/audacious.window" 2> /dev/null
+  done
+  for f in kelvox bare audacious; do
+    [ -s "$work/$f.window" ] && sed 's/[a-z_]*=//g' "$work/$f.window" > "$work/$f.win"
+  done
+  k=$(median kelvox.win 1) b=$(median bare.win 1) a=$(median audacious.win 1)
+  echo "start-up, exec to window mapped: console $k ms; bare Qt $b ms ($(ratio "$k" "$b")); Audacious $a ms"
+  k=$(median kelvox.win 2) b=$(median bare.win 2)
+  echo "idle, all panels, CPU: console $k %; bare Qt $b %  (goal <= 0.02 %)"
+  k=$(median kelvox.win 3) b=$(median bare.win 3)
+  echo "idle, all panels, memory: console $k kB; bare Qt $b kB ($(ratio "$k" "$b"); goal <= 1.15x)"
+else
+  echo "start-up and idle: Xvfb or bench_watch_window missing (ninja -C $build bench_watch_window bench_bare_window)"
+fi
+
+# ---- a WAV ------------------------------------------------------------------------------------
+for i in $(seq "$runs"); do
+  run wav.kelvox "$mci" "open \"$wav\" type waveaudio alias a" "play a wait" "close a"
+  has paplay && run wav.paplay paplay "$wav"
+  has sox && sox -h 2>&1 | grep -q pulseaudio && run wav.sox sox -q "$wav" -t pulseaudio default
+  has audacious && run wav.audacious audacious -H -q "$wav"
+done
+line="playing a ${music} s WAV, CPU s of player + server:"
+for p in kelvox paplay sox audacious; do
+  [ -s "$work/wav.$p" ] && line="$line $p $(median "wav.$p" 1) + $(median "wav.$p" 2);"
+done
+echo "$line"
+echo "  console/Audacious: player $(ratio "$(median wav.kelvox 1)" "$(median wav.audacious 1)"), server $(ratio "$(median wav.kelvox 2)" "$(median wav.audacious 2)") (goal each <= 1x)"
+
+# ---- a MIDI file ------------------------------------------------------------------------------
+for i in $(seq "$runs"); do
+  run mid.kelvox "$mci" "open \"$mid\" type sequencer alias m" "play m wait" "close m"
+  has timidity && run mid.timidity timidity -OO -q "$mid"
+  has fluidsynth && run mid.fluidsynth fluidsynth -ni -q -a pulseaudio "$soundfont" "$mid"
+done
+line="playing a ${music} s MIDI file, CPU s of player + server:"
+for p in kelvox timidity fluidsynth; do
+  [ -s "$work/mid.$p" ] && line="$line $p $(median "mid.$p" 1) + $(median "mid.$p" 2);"
+done
+echo "$line"
+echo "  console/TiMidity: player $(ratio "$(median mid.kelvox 1)" "$(median mid.timidity 1)"), server $(ratio "$(median mid.kelvox 2)" "$(median mid.timidity 2)") (goal each <= 1x)"
+line="memory while the MIDI file plays (peak kB):"
+for p in kelvox timidity fluidsynth; do
+  [ -s "$work/mid.$p" ] && line="$line $p $(median "mid.$p" 3);"
+done
+echo "$line"
+echo "  console/TiMidity: $(ratio "$(median mid.kelvox 3)" "$(median mid.timidity 3)") (goal <= 1.5x)"
+
+# ---- sound at once, end noticed at once ---------------------------------------------------------
+if [ -x "$build/bench_play_timing" ] && has parec; then
+  "$build/bench_play_timing" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+    --benchmark_filter=median 2> /dev/null | grep -E "median" |
+    awk '{printf "  %s %s %s\n", $1, $2, $3}' | sed 's/_median//'
+  echo "  (goal: play to sound <= 30 ms; end of range to notice and to wait <= 50 ms)"
+else
+  echo "play to sound: bench_play_timing or parec missing (ninja -C $build bench_play_timing)"
+fi

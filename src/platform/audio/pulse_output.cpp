@@ -1,0 +1,175 @@
+#include "platform/audio/pulse_output.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace audio {
+
+namespace {
+
+// What the server holds ahead of the speaker, and how much room it waits for before it asks
+// for more: the server and the console wake about ten times a second while sound plays.
+constexpr pa_usec_t buffer_usec = 300 * 1000;
+constexpr pa_usec_t request_usec = 100 * 1000;
+constexpr int channels = 2;
+
+class Pulse final : public PulseOutput {
+ public:
+  explicit Pulse(Engine& engine) : engine_(engine) {}
+  ~Pulse() override { close(); }
+
+  bool open(const std::string& sink) {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) return false;
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Kelvox");
+    if (!context_) return false;
+    pa_context_set_state_callback(context_, &Pulse::signal_context, this);
+    // No server is started for us: without one the program uses SDL's output.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    if (pa_threaded_mainloop_start(loop_) < 0) return false;
+    Lock lock(loop_);
+    while (true) {
+      const pa_context_state_t state = pa_context_get_state(context_);
+      if (state == PA_CONTEXT_READY) break;
+      if (!PA_CONTEXT_IS_GOOD(state)) return false;
+      pa_threaded_mainloop_wait(loop_);
+    }
+    // The sink's own rate, so that the server plays the stream as it is.
+    const std::string name = sink.empty() ? "@DEFAULT_SINK@" : sink;
+    if (!finish(pa_context_get_sink_info_by_name(context_, name.c_str(), &Pulse::sink_info, this)) || rate_ <= 0)
+      return false;
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate_), channels};
+    stream_ = pa_stream_new(context_, "Kelvox", &spec, nullptr);
+    if (!stream_) return false;
+    pa_stream_set_state_callback(stream_, &Pulse::signal_stream, this);
+    pa_stream_set_write_callback(stream_, &Pulse::writable, this);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(buffer_usec, &spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(request_usec, &spec));
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                                      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pa_stream_connect_playback(stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags, nullptr, nullptr) < 0)
+      return false;
+    while (true) {
+      const pa_stream_state_t state = pa_stream_get_state(stream_);
+      if (state == PA_STREAM_READY) break;
+      if (!PA_STREAM_IS_GOOD(state)) return false;
+      pa_threaded_mainloop_wait(loop_);
+    }
+    return true;
+  }
+
+  Format format() const override { return {rate_, channels}; }
+
+  void set_idle(bool idle) override {
+    Lock lock(loop_);
+    if (idle == corked_) return;
+    corked_ = idle;
+    if (!idle) {
+      // What was queued before the pause is stale: the next sound starts at once.
+      hold_ = true;
+      finish(pa_stream_flush(stream_, &Pulse::operation_done, this));
+      hold_ = false;
+      write(pa_stream_writable_size(stream_));
+    }
+    finish(pa_stream_cork(stream_, idle ? 1 : 0, &Pulse::operation_done, this));
+  }
+
+  void restart(const std::function<void()>& change) override {
+    Lock lock(loop_);
+    // Nothing is written while the flush is on its way, so that nothing new is lost with it.
+    hold_ = true;
+    finish(pa_stream_flush(stream_, &Pulse::operation_done, this));
+    change();
+    hold_ = false;
+    write(pa_stream_writable_size(stream_));
+  }
+
+  std::uint64_t delay_frames() const override {
+    Lock lock(loop_);
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &usec, &negative) < 0 || negative) return 0;
+    return usec * static_cast<std::uint64_t>(rate_) / 1000000;
+  }
+
+ private:
+  // The mainloop's lock, held by every call from outside its thread.
+  struct Lock {
+    explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+    pa_threaded_mainloop* loop_;
+  };
+
+  // Waits (the lock held) for an operation to end; false when it could not start.
+  bool finish(pa_operation* op) {
+    if (!op) return false;
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
+    pa_operation_unref(op);
+    return true;
+  }
+
+  // Mainloop thread (or the lock held): renders what the server has room for.
+  void write(std::size_t bytes) {
+    const std::size_t frame_bytes = channels * sizeof(float);
+    while (!hold_ && bytes >= frame_bytes) {
+      void* data = nullptr;
+      std::size_t size = bytes;
+      if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data || size < frame_bytes) return;
+      size -= size % frame_bytes;
+      engine_.render(static_cast<float*>(data), size / frame_bytes);
+      if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+      bytes -= size;
+    }
+  }
+
+  void close() {
+    if (loop_) pa_threaded_mainloop_stop(loop_);
+    if (stream_) {
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+    }
+    if (context_) {
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+    }
+    if (loop_) pa_threaded_mainloop_free(loop_);
+  }
+
+  static void signal_context(pa_context*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<Pulse*>(self)->loop_, 0);
+  }
+  static void signal_stream(pa_stream*, void* self) { pa_threaded_mainloop_signal(static_cast<Pulse*>(self)->loop_, 0); }
+  static void operation_done(pa_stream*, int, void* self) {
+    pa_threaded_mainloop_signal(static_cast<Pulse*>(self)->loop_, 0);
+  }
+  static void sink_info(pa_context*, const pa_sink_info* info, int eol, void* self) {
+    auto* p = static_cast<Pulse*>(self);
+    if (info && eol == 0) p->rate_ = static_cast<int>(info->sample_spec.rate);
+    if (eol != 0) pa_threaded_mainloop_signal(p->loop_, 0);
+  }
+  static void writable(pa_stream*, std::size_t bytes, void* self) { static_cast<Pulse*>(self)->write(bytes); }
+
+  Engine& engine_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  int rate_ = 0;
+  bool corked_ = true;
+  bool hold_ = false;  // under the mainloop's lock
+};
+
+}  // namespace
+
+std::unique_ptr<PulseOutput> open_pulse_output(Engine& engine, const std::string& sink) {
+  auto pulse = std::make_unique<Pulse>(engine);
+  if (!pulse->open(sink)) return nullptr;
+  return pulse;
+}
+
+}  // namespace audio

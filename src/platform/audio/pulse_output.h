@@ -1,0 +1,34 @@
+// The output straight to a PulseAudio server (or one that speaks its protocol), when one is
+// running: a stream at the server's own rate with a large buffer, so that the server and the
+// console wake seldom while music plays, emptied at once when the last sound stops and when a
+// sound starts from silence, so that Play, Pause and Stop are heard at once. Internal to the
+// SDL device, which uses it for output in place of SDL's own and falls back on SDL without it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/audio/engine.h"
+
+namespace audio {
+
+class PulseOutput {
+ public:
+  virtual ~PulseOutput() = default;
+  virtual Format format() const = 0;
+  // Corked (idle) or running.
+  virtual void set_idle(bool idle) = 0;
+  // Drops what is queued in the server and not yet heard, and makes `change` (to the voices)
+  // before anything new is rendered.
+  virtual void restart(const std::function<void()>& change) = 0;
+  // Frames given to the server and not yet heard.
+  virtual std::uint64_t delay_frames() const = 0;
+};
+
+// Connects to the server and opens a stream to its default sink, corked; null when there is no
+// server or `sink` (empty: the default) cannot be had.
+std::unique_ptr<PulseOutput> open_pulse_output(Engine& engine, const std::string& sink);
+
+}  // namespace audio

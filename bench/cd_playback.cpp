@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,13 @@ const std::string& folder() {
   static const std::string path = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-cdbench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
+    // The folder goes when the run ends.
+    static std::string made;
+    made = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
     // A disc of six ten-second tracks of tones.
     std::ofstream bin(pattern + "/disc.bin", std::ios::binary);
     std::string cue = "FILE \"disc.bin\" BINARY\n";

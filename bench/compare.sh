@@ -38,7 +38,6 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME/pulse" "$XDG_CONFIG_HOME/kelvox" "$XDG_RUNTIM
 # The server runs at one rate: a stream at another rate is resampled by the server.
 printf 'default-sample-rate = %s\nalternate-sample-rate = %s\n' "$rate" "$rate" > "$XDG_CONFIG_HOME/pulse/daemon.conf"
 echo "default_driver=pulse" > "$HOME/.libao"  # TiMidity's output
-printf '[Panels]\nCDAudioOn=YES\nWaveAudioOn=YES\nMidiOn=YES\n' > "$XDG_CONFIG_HOME/kelvox/kelvox.ini"
 pulseaudio -D -n --exit-idle-time=-1 --load="module-native-protocol-unix auth-anonymous=1" \
   --load="module-null-sink sink_name=bench rate=$rate" 2> /dev/null
 for _ in $(seq 50); do server_pid=$(pgrep -u "$(id -u)" -n -x pulseaudio) && pactl info > /dev/null 2>&1 && break; sleep 0.1; done
@@ -69,7 +68,7 @@ run() {
 # median NAME COLUMN
 median() {
   [ -s "$work/$1" ] || { echo "-"; return; }
-  awk -v c="$2" '{print $c}' "$work/$1" | sort -g | awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.4g", m}'
+  awk -v c="$2" '{print $c}' "$work/$1" | sort -g | awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.6g", m}'
 }
 ratio() { [ "$1" = "-" ] || [ "$2" = "-" ] && { echo "-"; return; }; echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2fx", $1 / $2; else print "-" }'; }
 has() { command -v "$1" > /dev/null; }
@@ -119,7 +118,7 @@ echo "  console/Audacious: player $(ratio "$(median wav.kelvox 1)" "$(median wav
 # ---- a MIDI file ------------------------------------------------------------------------------
 for i in $(seq "$runs"); do
   run mid.kelvox "$mci" "open \"$mid\" type sequencer alias m" "play m wait" "close m"
-  has timidity && run mid.timidity timidity -OO -q "$mid"
+  has timidity && run mid.timidity timidity -OO "$mid"
   has fluidsynth && run mid.fluidsynth fluidsynth -ni -q -a pulseaudio "$soundfont" "$mid"
 done
 line="playing a ${music} s MIDI file, CPU s of player + server:"
@@ -138,8 +137,10 @@ echo "  console/TiMidity: $(ratio "$(median mid.kelvox 3)" "$(median mid.timidit
 # ---- sound at once, end noticed at once ---------------------------------------------------------
 if [ -x "$build/bench_play_timing" ] && has parec; then
   "$build/bench_play_timing" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
-    --benchmark_filter=median 2> /dev/null | grep -E "median" |
-    awk '{printf "  %s %s %s\n", $1, $2, $3}' | sed 's/_median//'
+    --benchmark_format=csv 2> /dev/null | grep '_median"' |
+    awk -F, '{ name = $1; gsub(/"|\/iterations:[0-9]+|\/manual_time|_median/, "", name);
+               if (name ~ /PlayToSound/) printf "  %s: %.1f ms\n", name, $3;
+               else printf "  %s: %.1f ms late (signed)\n", name, $NF }'
   echo "  (goal: play to sound <= 30 ms; end of range to notice and to wait <= 50 ms)"
 else
   echo "play to sound: bench_play_timing or parec missing (ninja -C $build bench_play_timing)"

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,6 +64,13 @@ const std::string& folder() {
   static const std::string path = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
+    // The folder goes when the run ends.
+    static std::string made;
+    made = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
     const auto song = dense_song();
     std::ofstream(pattern + "/dense.mid", std::ios::binary)
         .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));

@@ -193,3 +193,39 @@ TEST_F(WavePlay, CommandMessagesReadTheSameDevice) {
 }
 
 }  // namespace
+
+// Behind a sound server's queue (100 ms here) the end of a range is noticed when its last frame
+// is heard, and a pause stops the sound at once and resumes from the last frame heard: the
+// listener hears every frame of the file once, in order.
+TEST_F(WavePlay, BehindAServerQueueNothingIsLostOrNoticedEarly) {
+  mci::close_all();
+  output_ = audio::use_manual_device(rate, 2, rate / 10);
+  const std::string file = make_wav("second.wav", rate, 2, rate);
+  ASSERT_EQ(send("open \"" + file + "\" type waveaudio alias tape1"), 0u);
+  ASSERT_EQ(send("play tape1 notify"), 0u);
+  advance(500);
+  EXPECT_EQ(status("tape1", "position"), "400");  // 100 ms are still on their way
+  ASSERT_EQ(send("pause tape1"), 0u);
+  EXPECT_EQ(status("tape1", "position"), "400");
+  advance(300);
+  ASSERT_EQ(send("resume tape1"), 0u);
+  advance(650);  // all mixed at 1400 ms, heard at 1500 ms
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(status("tape1", "position"), "950");
+  advance(60);
+  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(mciGetDeviceIDA("tape1"))}}));
+  EXPECT_EQ(status("tape1", "position"), "1000");
+
+  // Heard: 400 ms of the file, the pause less what its resume dropped, the other 600 ms.
+  const std::vector<float> out = output_->take_output();
+  const std::size_t before = rate * 4 / 10, pause = rate * 3 / 10 - rate / 10;
+  ASSERT_GE(out.size() / 2, before + pause + (rate - before));
+  std::size_t wrong = 0;
+  for (std::size_t f = 0; f < static_cast<std::size_t>(rate); ++f) {
+    const std::size_t at = f < before ? f : f + pause;
+    for (int c = 0; c < 2; ++c)
+      if (out[at * 2 + c] != test_sample(static_cast<std::int64_t>(f), c) / 32768.0f) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  for (std::size_t f = before; f < before + pause; ++f) EXPECT_EQ(out[f * 2], 0.0f) << f;
+}

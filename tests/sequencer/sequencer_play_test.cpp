@@ -164,3 +164,27 @@ TEST_F(SequencerPlay, StopSilencesAtOnceAndTheFileOpensByItsExtension) {
 }
 
 }  // namespace
+
+// Behind a sound server's queue (100 ms here) positions are what was heard, the end is noticed
+// when the last frame is heard, and a pause resumes from the last frame heard, so the music
+// loses nothing to the queue the pause dropped.
+TEST_F(SequencerPlay, BehindAServerQueuePositionsAndTheEndAreWhatWasHeard) {
+  mci::close_all();
+  output_ = audio::use_manual_device(rate, 2, rate / 10);
+  TrackWriter t;
+  t.program(0, 19).note(0, tick(2000), 60).end(tick(2000));
+  ASSERT_EQ(open(write("organ.mid", midi_file(0, ppq, {t}))), 0u);
+  ASSERT_EQ(send("play mymidi notify"), 0u);
+  advance(500);
+  EXPECT_EQ(position(), 400);
+  ASSERT_EQ(send("pause mymidi"), 0u);
+  advance(300);
+  EXPECT_EQ(position(), 400);
+  ASSERT_EQ(send("resume mymidi"), 0u);
+  advance(1650);  // the rest is mixed by 2400 ms and heard by 2500 ms
+  EXPECT_TRUE(notices.empty()) << "ended early";
+  EXPECT_EQ(position(), 1950);
+  advance(60);
+  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_SUCCESSFUL, id()}}));
+  EXPECT_EQ(position(), 2000);
+}

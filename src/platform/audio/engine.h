@@ -153,7 +153,8 @@ class ManualDevice {
 
 // Puts the engine on a manual device (closing the previous device). Close every MCI device
 // first.
-// `delay_frames`: how long the rendered output takes to be heard, as a sound server's queue.
+// `delay_frames`: how long the rendered output takes to be heard, as a sound server's queue
+// (what such a queue holds when the engine empties it is taken out of the rendered output).
 std::shared_ptr<ManualDevice> use_manual_device(int rate, int channels, std::uint64_t delay_frames = 0);
 // Puts the engine back on the system's sound device (SDL).
 void use_system_device();

@@ -46,7 +46,14 @@ class Manual final : public Device, public ManualDevice {
   // The listener hears each frame `delay_` frames after it was rendered, until a restart drops
   // what is queued (as a sound server's queue is flushed).
   void restart_output(const std::function<void()>& change) override {
+    const std::uint64_t dropped = delay_frames();
     queued_from_.store(rendered_.load());
+    if (keep_) {
+      // Rendered output is what the listener hears, less what the restart drops.
+      std::lock_guard lock(mutex_);
+      const std::size_t n = std::min(output_.size(), static_cast<std::size_t>(dropped) * format_.channels);
+      output_.resize(output_.size() - n);
+    }
     change();
   }
   std::uint64_t delay_frames() const override {

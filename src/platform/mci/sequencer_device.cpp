@@ -96,6 +96,8 @@ class SequencerDevice final : public Device, public audio::Client {
   SequencerDevice(Notices* notices, std::string path, MidiSong song, std::unique_ptr<Synthesizer> synth)
       : notices_(notices), path_(std::move(path)), song_(std::move(song)), synth_(std::move(synth)) {
     length_ms_ = static_cast<DWORD>(std::min<std::int64_t>(ceil_div(song_.length_us, 1000), 0xFFFFFFFF));
+    // The instruments the song selects are loaded now, not when the first play waits for them.
+    synth_->keep_loaded(song_);
   }
   ~SequencerDevice() override {
     audio::engine().remove_client(this);

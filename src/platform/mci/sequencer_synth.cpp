@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace mci {
@@ -88,6 +90,9 @@ MCIERROR Synthesizer::load(const std::string& soundfont, int rate) {
   // service thread calls us in large blocks.
   fluid_settings_setint(settings_, "synth.lock-memory", 0);
   fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+  // Only the samples of the presets that channels have selected are in memory (a full GM
+  // soundfont is 150 MB; a song uses a few of its instruments).
+  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) return MCIERR_OUT_OF_MEMORY;
   if (fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) return MCIERR_DRIVER;
@@ -96,7 +101,50 @@ MCIERROR Synthesizer::load(const std::string& soundfont, int rate) {
   return 0;
 }
 
+void Synthesizer::keep_loaded(const MidiSong& song) {
+  // The presets a song selects: (bank, program), drums on the tenth channel.
+  std::set<std::pair<int, int>> presets{{0, 0}, {128, 0}};
+  int bank[16] = {};
+  int program[16] = {};
+  for (const MidiEvent& e : song.events) {
+    const int ch = e.status & 0x0F;
+    if ((e.status & 0xF0) == 0xB0 && e.data1 == 0) bank[ch] = e.data2;
+    if ((e.status & 0xF0) == 0xC0) {
+      program[ch] = e.data1;
+      presets.insert({ch == 9 ? 128 : bank[ch], program[ch]});
+    }
+  }
+  if (!keeper_) {
+    keeper_settings_ = new_fluid_settings();
+    if (!keeper_settings_) return;
+    fluid_settings_setint(keeper_settings_, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(keeper_settings_, "synth.polyphony", 1);
+    fluid_settings_setint(keeper_settings_, "synth.midi-channels", 256);
+    fluid_settings_setint(keeper_settings_, "synth.reverb.active", 0);
+    fluid_settings_setint(keeper_settings_, "synth.chorus.active", 0);
+    keeper_ = new_fluid_synth(keeper_settings_);
+    if (!keeper_) return;
+    keeper_font_ = fluid_synth_sfload(keeper_, soundfont_.c_str(), 0);
+    if (keeper_font_ == FLUID_FAILED) return;
+  }
+  if (keeper_font_ == FLUID_FAILED) return;
+  // Select the new set before the old one is let go, so that what both use stays loaded.
+  const int channels = fluid_synth_count_midi_channels(keeper_);
+  const int half = channels / 2;
+  const int base = keeper_half_ ? 0 : half;
+  int ch = base;
+  for (const auto& [b, p] : presets) {
+    if (ch >= base + half) break;
+    fluid_synth_program_select(keeper_, ch++, keeper_font_, static_cast<unsigned>(b), static_cast<unsigned>(p));
+  }
+  for (int c = keeper_half_ ? half : 0; c < (keeper_half_ ? channels : half); ++c) fluid_synth_unset_program(keeper_, c);
+  for (; ch < base + half; ++ch) fluid_synth_unset_program(keeper_, ch);
+  keeper_half_ = !keeper_half_;
+}
+
 Synthesizer::~Synthesizer() {
+  if (keeper_) delete_fluid_synth(keeper_);
+  if (keeper_settings_) delete_fluid_settings(keeper_settings_);
   if (synth_) delete_fluid_synth(synth_);
   if (settings_) delete_fluid_settings(settings_);
 }

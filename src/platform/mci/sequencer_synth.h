@@ -40,6 +40,9 @@ class Synthesizer {
 
   // Every channel back to its power-on state, every voice silenced at once.
   void reset();
+  // Loads the instruments `song` selects, and the power-on ones, and keeps them loaded until
+  // the next song: a reset or a seek that selects them again then finds them in memory.
+  void keep_loaded(const MidiSong& song);
   // Sends what a channel remembers (programs, banks, controllers, pitch bends, pressures and
   // system-exclusive setup) of events[0 .. end): the state in force where a seek lands. Notes
   // are left out, so none hangs and none starts late.
@@ -57,6 +60,12 @@ class Synthesizer {
 
   struct _fluid_hashtable_t* settings_ = nullptr;
   struct _fluid_synth_t* synth_ = nullptr;
+  // A synthesizer that never plays: its channels hold the instruments in use, so that the
+  // shared sample cache keeps their samples while the playing one selects and drops them.
+  struct _fluid_hashtable_t* keeper_settings_ = nullptr;
+  struct _fluid_synth_t* keeper_ = nullptr;
+  int keeper_font_ = -1;
+  bool keeper_half_ = false;  // which half of its channels holds the current song's set
   std::string soundfont_;
   int rate_ = 0;
 };

@@ -137,10 +137,19 @@ echo "  console/TiMidity: $(ratio "$(median mid.kelvox 3)" "$(median mid.timidit
 # ---- sound at once, end noticed at once ---------------------------------------------------------
 if [ -x "$build/bench_play_timing" ] && has parec; then
   "$build/bench_play_timing" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv 2> /dev/null | grep '_median"' |
-    awk -F, '{ name = $1; gsub(/"|\/iterations:[0-9]+|\/manual_time|_median/, "", name);
-               if (name ~ /PlayToSound/) printf "  %s: %.1f ms\n", name, $3;
-               else printf "  %s: %.1f ms late (signed)\n", name, $NF }'
+    --benchmark_format=json 2> /dev/null > "$work/timing.json"
+  python3 - "$work/timing.json" << 'EOF'
+import json, re, sys
+names = {'BM_PlayToSound/midi:0': 'WAV: play to sound', 'BM_PlayToSound/midi:1': 'MIDI: play to sound',
+         'BM_EndToNotice/midi:0/wait:0': 'WAV: end to notice', 'BM_EndToNotice/midi:0/wait:1': 'WAV: end to wait returning',
+         'BM_EndToNotice/midi:1/wait:0': 'MIDI: end to notice', 'BM_EndToNotice/midi:1/wait:1': 'MIDI: end to wait returning'}
+for b in json.load(open(sys.argv[1])).get('benchmarks', []):
+    if b.get('aggregate_name') != 'median':
+        continue
+    name = re.sub(r'/iterations:\d+|/manual_time|_median', '', b['name'])
+    value = b.get('late_ms', b['real_time'])
+    print('  %s: %.1f ms%s' % (names.get(name, name), value, ' (signed: early is negative)' if 'late_ms' in b else ''))
+EOF
   echo "  (goal: play to sound <= 30 ms; end of range to notice and to wait <= 50 ms)"
 else
   echo "play to sound: bench_play_timing or parec missing (ninja -C $build bench_play_timing)"

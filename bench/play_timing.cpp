@@ -169,6 +169,10 @@ void start() {
   platform::install_backend(std::make_unique<platform::PlainBackend>());
   mci::close_all();
   audio::use_system_device();
+  // A null sink takes up to its former latency to notice a new stream: the first figure
+  // would measure the server, not us.
+  audio::engine().start_output(nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 }
 
 std::string open_command(bool midi) {
@@ -192,6 +196,7 @@ void BM_PlayToSound(benchmark::State& state) {
     const auto heard = monitor.sound_after(t0, t0 + std::chrono::seconds(5));
     if (heard == Clock::time_point{}) return state.SkipWithError("no sound");
     state.SetIterationTime(ms(heard - t0) / 1000);
+    if (std::getenv("KELVOX_BENCH_VERBOSE")) std::fprintf(stderr, "sound %.1f ms after play\n", ms(heard - t0));
     mciSendStringA("close x", nullptr, 0, nullptr);
   }
 }

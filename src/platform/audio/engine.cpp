@@ -26,7 +26,7 @@ constexpr double ramp_seconds = 0.005;
 constexpr int capture_ring_seconds = 2;
 // The service thread's round when something plays or records: the voices' rings hold several
 // rounds. Ends of ranges are served on time by wake_at, not by this round.
-constexpr auto service_period = std::chrono::milliseconds(40);
+constexpr auto service_period = std::chrono::milliseconds(100);
 // After this long with nothing playing or recording the device may stop calling back.
 constexpr auto idle_after = std::chrono::seconds(2);
 

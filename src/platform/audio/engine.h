@@ -5,7 +5,7 @@
 //  * the audio thread (the device's callback) renders: it reads the voices' rings, applies
 //    gains and the master effect, and never locks, allocates or touches a file;
 //  * the service thread keeps the voices fed and drains the capture stream: it calls every
-//    Client's service() about every 40 ms, at once when woken, and when the listener has
+//    Client's service() about every 100 ms, at once when woken, and when the listener has
 //    heard a frame a client waits for (the end of a range). With the manual device of
 //    the tests there is no such thread: the virtual clock renders and services in turn;
 //  * the control thread (the MCI caller) adds and removes voices and clients.

@@ -10,8 +10,9 @@ namespace audio {
 namespace {
 
 // What the server holds ahead of the speaker, and how much room it waits for before it asks
-// for more: the server and the console wake about ten times a second while sound plays.
-constexpr pa_usec_t buffer_usec = 300 * 1000;
+// for more: the server and the console wake about ten times a second while sound plays. (A
+// request of half the buffer or more makes the server work many times harder.)
+constexpr pa_usec_t buffer_usec = 400 * 1000;
 constexpr pa_usec_t request_usec = 100 * 1000;
 constexpr int channels = 2;
 

@@ -27,10 +27,10 @@ constexpr std::size_t render_block = 1024;
 // to ride over a late round of the service thread.
 constexpr std::size_t ring_frames = 32768;
 // Rendered before a play returns: what a sound server asks for when a sound starts.
-constexpr std::size_t first_fill_frames = 16384;
+constexpr std::size_t first_fill_frames = 24576;
 // Frames already mixed that stay in the ring, so that a pause can give back those the
 // listener had not heard yet (a sound server queues less than this).
-constexpr std::size_t history_frames = 24576;
+constexpr std::size_t history_frames = 32768;
 // Used for a file opened while no sound device can be had; a later play sets the real rate.
 constexpr int fallback_rate = 44100;
 
@@ -132,7 +132,7 @@ class SequencerDevice final : public Device, public audio::Client {
   void wait_for_range() override {
     std::unique_lock lock(mutex_);
     // With the tests' clock nothing moves while we wait.
-    while (!audio::engine().virtual_time() && mode_ == Mode::playing) changed_.wait_for(lock, std::chrono::milliseconds(250));
+    while (!audio::engine().virtual_time() && mode_ == Mode::playing) changed_.wait_for(lock, std::chrono::seconds(1));
   }
 
   void service() override {

@@ -124,7 +124,10 @@ void Synthesizer::keep_loaded(const MidiSong& song) {
     fluid_settings_setint(keeper_settings_, "synth.chorus.active", 0);
     keeper_ = new_fluid_synth(keeper_settings_);
     if (!keeper_) return;
-    keeper_font_ = fluid_synth_sfload(keeper_, soundfont_.c_str(), 0);
+    // The same soundfont object, not a second copy: selecting a preset here counts as a use
+    // of the very samples the playing synthesizer selects.
+    fluid_sfont_t* font = fluid_synth_get_sfont(synth_, 0);
+    keeper_font_ = font ? fluid_synth_add_sfont(keeper_, font) : FLUID_FAILED;
     if (keeper_font_ == FLUID_FAILED) return;
   }
   if (keeper_font_ == FLUID_FAILED) return;
@@ -143,7 +146,11 @@ void Synthesizer::keep_loaded(const MidiSong& song) {
 }
 
 Synthesizer::~Synthesizer() {
-  if (keeper_) delete_fluid_synth(keeper_);
+  if (keeper_) {
+    // The soundfont belongs to the playing synthesizer: the keeper lets it go first.
+    if (keeper_font_ != FLUID_FAILED) fluid_synth_remove_sfont(keeper_, fluid_synth_get_sfont_by_id(keeper_, keeper_font_));
+    delete_fluid_synth(keeper_);
+  }
   if (keeper_settings_) delete_fluid_settings(keeper_settings_);
   if (synth_) delete_fluid_synth(synth_);
   if (settings_) delete_fluid_settings(settings_);

@@ -60,8 +60,8 @@ class Synthesizer {
 
   struct _fluid_hashtable_t* settings_ = nullptr;
   struct _fluid_synth_t* synth_ = nullptr;
-  // A synthesizer that never plays: its channels hold the instruments in use, so that the
-  // shared sample cache keeps their samples while the playing one selects and drops them.
+  // A synthesizer that never plays, on the same soundfont: its channels hold the instruments
+  // in use, so that their samples stay loaded while the playing one selects and drops them.
   struct _fluid_hashtable_t* keeper_settings_ = nullptr;
   struct _fluid_synth_t* keeper_ = nullptr;
   int keeper_font_ = -1;

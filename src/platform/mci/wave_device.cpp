@@ -94,7 +94,7 @@ class WaveDevice final : public Device, public audio::Client {
     std::unique_lock lock(mutex_);
     // With the tests' clock nothing moves while we wait.
     while (!audio::engine().virtual_time() && (playback_ || recording_))
-      changed_.wait_for(lock, std::chrono::milliseconds(250));
+      changed_.wait_for(lock, std::chrono::seconds(1));
   }
 
   // The service thread: keep the voice fed, notice its end, write what was captured.

@@ -9,7 +9,7 @@ namespace {
 // Frames read from the file per step.
 constexpr sf_count_t read_block = 2048;
 // The ring holds this much output: enough to ride over a slow disk or a busy service thread.
-constexpr int ring_milliseconds = 500;
+constexpr int ring_milliseconds = 1000;
 
 }  // namespace
 

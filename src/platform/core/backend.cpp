@@ -7,6 +7,7 @@
 namespace platform {
 namespace core {
 void reset_queue();
+void reset_session_end();
 }
 
 namespace {
@@ -40,6 +41,7 @@ void reset() {
   core::reset_queue();
   core::reset_gdi();
   core::reset_cursors();
+  core::reset_session_end();
 }
 
 int add_clock_listener(std::function<void(std::uint32_t now_ms)> listener) {

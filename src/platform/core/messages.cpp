@@ -114,6 +114,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT re
   auto in_range = [&](UINT m) {
     return (filter_min == 0 && filter_max == 0) || (m >= filter_min && m <= filter_max);
   };
+  if (remove & PM_REMOVE) deliver_session_end();
   std::uint32_t now = platform::backend().now_ms();
   {
     std::lock_guard lock(q.mutex);
@@ -212,6 +213,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

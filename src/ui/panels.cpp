@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cd/cd.h"
 #include "mixer/mixer.h"
 #include "shell/console.h"
 #include "ui/bitmaps.h"
@@ -89,8 +90,9 @@ LRESULT on_paint(HWND hwnd, UINT, WPARAM, LPARAM) {
   UpdateColors(dc);
   EndPaint(hwnd, &ps);
   mixer::repaint();
-  // The dynamic elements of each shown panel are drawn here by their parts, each with its own
-  // window DC, once those parts exist.
+  if (p.cd) cd::repaint();
+  // The dynamic elements of the MIDI and wave panels are drawn here by their parts, each with
+  // its own window DC, once those parts exist.
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cd/cd.h"
+#include "decks/decks.h"
 #include "mixer/mixer.h"
 #include "shell/console.h"
 #include "ui/bitmaps.h"
@@ -90,9 +91,10 @@ LRESULT on_paint(HWND hwnd, UINT, WPARAM, LPARAM) {
   UpdateColors(dc);
   EndPaint(hwnd, &ps);
   mixer::repaint();
+  // The dynamic elements of each shown panel, each part with its own window DC.
   if (p.cd) cd::repaint();
-  // The dynamic elements of the MIDI and wave panels are drawn here by their parts, each with
-  // its own window DC, once those parts exist.
+  if (p.midi) decks::paint_midi_panel();
+  decks::paint_wave_panel();
   return 0;
 }
 

@@ -42,7 +42,7 @@ while chunk := pipe.read(1 << 20):
   measure() {
     local now
     now=$(cat "$out.count")
-    played=$(python3 -c "print(f'{($now - $last_count) / 48000:.2f}')")
+    played=$(awk -v n="$now" -v l="$last_count" 'BEGIN { printf "%.2f", (n - l) / 48000 }')
     last_count=$now
   }
 
@@ -81,7 +81,7 @@ while chunk := pipe.read(1 << 20):
     play_deck1
     measure
     echo "  deck 1 played ${played} s of the 2 s WAV file"
-    check "its sound reaches the sound card" python3 -c "import sys; sys.exit(not 1.9 <= $played <= 2.1)"
+    check "its sound reaches the sound card" awk -v p="$played" 'BEGIN { exit !(p >= 1.9 && p <= 2.1) }'
 
     for file in "02 - Tone.flac" "03 - Tone.ogg"; do
       open_into_deck1 "$media/$file"
@@ -89,7 +89,7 @@ while chunk := pipe.read(1 << 20):
       play_deck1
       measure
       echo "  deck 1 played ${played} s of $file"
-      check "$file plays" python3 -c "import sys; sys.exit(not 1.8 <= $played <= 2.2)"
+      check "$file plays" awk -v p="$played" 'BEGIN { exit !(p >= 1.9 && p <= 2.1) }'
     done
     check "no error box came up" bash -c "! xdotool search --onlyvisible --name '^MCI Error$' >/dev/null"
     xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1

@@ -134,6 +134,22 @@ done
 echo "$line"
 echo "  console/TiMidity: $(ratio "$(median mid.kelvox 3)" "$(median mid.timidity 3)") (goal <= 1.5x)"
 
+# ---- the CD player, a wave deck and the MIDI deck at once -------------------------------------
+# Through the console's drivers (kelvox-mci): a disc image of the WAV's sound, the WAV, the MIDI
+# file, played together for the length of the music.
+if has sox; then
+  sox "$wav" -t raw -e signed -b 16 -L "$work/disc.bin"
+  printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' > "$work/disc.cue"
+  printf '[Devices]\nCD=%s\n' "$work/disc.cue" > "$XDG_CONFIG_HOME/kelvox/kelvox.ini"
+  for i in $(seq "$runs"); do
+    run all.kelvox "$mci" "open cdaudio" "set cdaudio time format tmsf" "play cdaudio from 1" \
+      "open \"$wav\" type waveaudio alias a" "play a" "open \"$mid\" type sequencer alias m" "play m" \
+      "sleep $((music * 1000))" "close all"
+  done
+  rm -f "$XDG_CONFIG_HOME/kelvox/kelvox.ini"
+  echo "CD, wave deck and MIDI deck at once for ${music} s (kelvox-mci): CPU s of player + server: $(median all.kelvox 1) + $(median all.kelvox 2); peak memory $(median all.kelvox 3) kB"
+fi
+
 # ---- sound at once, end noticed at once ---------------------------------------------------------
 if [ -x "$build/bench_play_timing" ] && has parec; then
   "$build/bench_play_timing" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \

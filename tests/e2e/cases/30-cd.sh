@@ -35,8 +35,10 @@ if [ -n "$window" ] && command -v import >/dev/null; then
   import -window "$window" "$build/e2e-cd.png" 2>/dev/null
   check "the digits count while the disc plays" test "$stopped" != "$first" -a "$first" != "$second"
   sleep 2.5  # into track 2
-  xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1
-  check "the console ends" wait_for_end
+  # The Play button was the last one clicked: Alt+F4 still closes the console.
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers alt+F4
+  check "Alt+F4 after a click on a panel button ends the console" wait_for_end
   check "with exit code 0" test "${code:-x}" = 0
   # What reached the sound card: the first track's tone, then the second's, in real time.
   check "the tracks' tones reached SDL's disk driver" python3 - "$cd_home/out.raw" <<'PY'

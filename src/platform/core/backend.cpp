@@ -40,6 +40,7 @@ void reset() {
   core::reset_queue();
   core::reset_gdi();
   core::reset_cursors();
+  core::reset_shell_api();
 }
 
 int add_clock_listener(std::function<void(std::uint32_t now_ms)> listener) {

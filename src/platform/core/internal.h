@@ -81,6 +81,8 @@ void forget_window_timers_and_messages(HWND hwnd);
 void reset_gdi();
 void reset_windows();
 void reset_cursors();
+// Forgets the drop targets and the media session (shell_api.cpp).
+void reset_shell_api();
 
 // The owner-drawn BUTTON class's procedure.
 LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -2,6 +2,7 @@
 #include "mixer/mixer.h"
 #include "res/resources.h"
 #include "shell/console.h"
+#include "shell/desktop.h"
 #include "shell/shell.h"
 #include "shell/tick.h"
 #include "ui/buttons.h"
@@ -55,6 +56,7 @@ bool start(HINSTANCE instance, int show) {
     MessageBoxA(nullptr, "Set Timer failure. Program terminated.", nullptr, MB_OK);
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
+  join_desktop(window);
   ShowWindow(window, show);
   UpdateWindow(window);
   accelerators() = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(res::accelerators_console));
@@ -76,8 +78,9 @@ int run_message_loop() {
   return static_cast<int>(msg.wParam);
 }
 
-int win_main(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+int win_main(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
   if (!start(instance, show)) return 0;
+  open_command_line(command_line);
   return run_message_loop();
 }
 

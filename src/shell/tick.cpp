@@ -7,6 +7,7 @@
 #include "platform/win32.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/desktop.h"
 #include "ui/buttons.h"
 
 namespace shell {
@@ -54,6 +55,7 @@ void tick(HWND, UINT, UINT_PTR, DWORD) {
       decks::update_wave_position(d.deck2);
   }
   if (panels.cd) cd_tick();
+  report_media_session();
 }
 
 LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {

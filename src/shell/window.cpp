@@ -10,6 +10,7 @@
 #include "res/resources.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/desktop.h"
 #include "shell/shell.h"
 #include "shell/tick.h"
 #include "ui/buttons.h"
@@ -86,7 +87,7 @@ LRESULT on_minimize(HWND hwnd, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-const std::array<Row, 16> message_table{{
+const std::array<Row, 19> message_table{{
     {WM_MOUSEMOVE, ui::on_mouse_move},
     {WM_COMMAND, on_command},
     {WM_DRAWITEM, ui::on_draw_item},
@@ -103,6 +104,10 @@ const std::array<Row, 16> message_table{{
     {WM_PALETTEISCHANGING, ui::on_palette_changed},
     {WM_TIMER, decks::on_timer},
     {MM_MIXM_CONTROL_CHANGE, mixer::on_control_change},
+    // What the desktop hands the console beyond the mouse.
+    {WM_APPCOMMAND, on_app_command},
+    {WM_DROPFILES, on_drop_files},
+    {WM_COPYDATA, on_copy_data},
 }};
 
 const std::array<Row, 56> command_table{{
@@ -176,8 +181,12 @@ LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   UINT id = LOWORD(wparam);
-  for (const Row& row : command_table)
-    if (row.id == id) return row.handler(hwnd, WM_COMMAND, id, lparam);
+  for (const Row& row : command_table) {
+    if (row.id != id) continue;
+    LRESULT result = row.handler(hwnd, WM_COMMAND, id, lparam);
+    note_source(static_cast<int>(id));
+    return result;
+  }
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 

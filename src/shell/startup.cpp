@@ -1,4 +1,5 @@
 // Start-up in order, and the message loop.
+#include "cd/cd.h"
 #include "mixer/mixer.h"
 #include "res/resources.h"
 #include "shell/console.h"
@@ -56,6 +57,7 @@ bool start(HINSTANCE instance, int show) {
     MessageBoxA(nullptr, "Set Timer failure. Program terminated.", nullptr, MB_OK);
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
+  cd::detect_disc();
   join_desktop(window);
   ShowWindow(window, show);
   UpdateWindow(window);

@@ -26,6 +26,11 @@ struct Row {
   Handler handler;
 };
 
+int& end_of_play_depth() {
+  static int depth = 0;
+  return depth;
+}
+
 HFONT make_font(int height) {
   return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
                      VARIABLE_PITCH | FF_ROMAN, "Times New Roman");
@@ -174,8 +179,15 @@ const std::array<Row, 56> command_table{{
 LRESULT not_built(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  for (const Row& row : message_table)
-    if (row.id == message) return row.handler(hwnd, message, wparam, lparam);
+  for (const Row& row : message_table) {
+    if (row.id != message) continue;
+    if (message != MM_MCINOTIFY) return row.handler(hwnd, message, wparam, lparam);
+    // Commands that the end-of-play handling sends are the console's own, not the person's.
+    ++end_of_play_depth();
+    LRESULT result = row.handler(hwnd, message, wparam, lparam);
+    --end_of_play_depth();
+    return result;
+  }
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -184,7 +196,7 @@ LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   for (const Row& row : command_table) {
     if (row.id != id) continue;
     LRESULT result = row.handler(hwnd, WM_COMMAND, id, lparam);
-    note_source(static_cast<int>(id));
+    if (end_of_play_depth() == 0) note_source(static_cast<int>(id));
     return result;
   }
   return DefWindowProcA(hwnd, message, wparam, lparam);

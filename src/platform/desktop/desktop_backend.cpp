@@ -393,6 +393,8 @@ void install_desktop_backend(int& argc, char** argv) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvox");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
   setenv("PULSE_PROP_application.icon_name", "kelvox", 0);
+  // Signals are the console's to handle, not the sound library's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   install_backend(std::make_unique<DesktopBackend>(argc, argv));
   install_desktop_dialogs();

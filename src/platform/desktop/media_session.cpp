@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -165,8 +166,10 @@ struct MediaSessionService::Impl : QDBusVirtualObject {
     if (iface == console_interface && member == QLatin1String("OpenFiles")) {
       std::vector<std::string> arguments;
       for (const QString& a : args.value(0).toStringList()) arguments.push_back(a.toStdString());
-      deliver_command_line(join_command_line(arguments));
-      return reply();
+      // Answer first: loading may ask the person something, and the caller must not wait.
+      reply();
+      QTimer::singleShot(0, [line = join_command_line(arguments)] { deliver_command_line(line); });
+      return true;
     }
     static const std::pair<const char*, short> commands[] = {
         {"Play", APPCOMMAND_MEDIA_PLAY},
@@ -184,8 +187,12 @@ struct MediaSessionService::Impl : QDBusVirtualObject {
     if (member == QLatin1String("OpenUri")) {
       QString uri = args.value(0).toString();
       QString path = uri.startsWith(QLatin1String("file://")) ? QUrl(uri).toLocalFile() : uri;
-      if (QFileInfo(path).isFile()) deliver_command_line(join_command_line({path.toStdString()}));
-      return reply();
+      reply();
+      if (QFileInfo(path).isFile())
+        QTimer::singleShot(0, [line = join_command_line({path.toStdString()})] {
+          deliver_command_line(line);
+        });
+      return true;
     }
     if (member == QLatin1String("Seek") || member == QLatin1String("SetPosition")) return reply();
     return false;

@@ -62,12 +62,8 @@ bool is_midi_file(const char* path) {
 }
 
 // Whether waveaudio takes the file: a file it refuses is reported with the MCI error box and
-// leaves every deck as it was.
+// leaves every deck as it was. (The device refuses a name that holds a quote.)
 bool wave_device_takes(const char* path) {
-  if (std::strchr(path, '"')) {
-    decks::mci_error_box(MCIERR_FILE_NOT_FOUND);
-    return false;
-  }
   std::string command = "open \"";
   command += path;
   command += "\" type waveaudio alias kelvoxprobe";

@@ -84,6 +84,17 @@ void reset_cursors();
 // Forgets the drop targets and the media session (shell_api.cpp).
 void reset_shell_api();
 
+// The end of the session (session_end.cpp). A modal loop holds a ModalLoop while it runs, so
+// that the session's end is delivered only to the main loop, after every modal loop gave way.
+struct ModalLoop {
+  ModalLoop();
+  ~ModalLoop();
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+};
+void deliver_session_end();
+void reset_session_end();
+
 // The owner-drawn BUTTON class's procedure.
 LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void register_system_classes();

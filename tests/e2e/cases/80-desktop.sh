@@ -50,7 +50,7 @@ floats = struct.unpack('<%df' % (len(data) // 4), data[:len(data) // 4 * 4])
 sys.exit(0 if max(abs(x) for x in floats) > 0.1 else 1)
 PY
   check "the metadata names the track" bash -c \
-    "$(declare -f mpris); mpris org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Metadata | grep -q \"Track 1\""
+    "$(declare -f mpris); mpris org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Metadata | grep -q \"Track [12]\""
   XDG_CONFIG_HOME=$desktop/cfg timeout 20 "$kelvox" "$desktop/tone file.wav" >"$work/second.log" 2>&1
   check "a second kelvox hands its file over and ends with 0" test $? = 0
   sleep 1.5

@@ -75,6 +75,14 @@ bool toc_from(CdIo_t* p, CdToc* toc) {
     const std::int32_t end = i + 1 < toc->tracks.size() ? toc->tracks[i + 1].start : toc->leadout;
     toc->tracks[i].sectors = end - toc->tracks[i].start;
   }
+  // The media catalogue number (the disc's UPC/EAN), when the disc or the sheet has one.
+  if (char* mcn = cdio_get_mcn(p)) {
+    const std::string digits(mcn);
+    cdio_free(mcn);
+    if (digits.size() == 13 && digits.find_first_not_of("0123456789") == std::string::npos &&
+        digits != std::string(13, '0'))
+      toc->catalog = digits;
+  }
   return true;
 }
 

@@ -29,6 +29,7 @@ struct CdTrack {
 struct CdToc {
   std::vector<CdTrack> tracks;  // in order; numbers are the disc's own (usually 1..n)
   std::int32_t leadout = 0;
+  std::string catalog;  // the 13 digits of the media catalogue number; empty when none
   const CdTrack* track(int number) const {
     for (const CdTrack& t : tracks)
       if (t.number == number) return &t;

@@ -130,6 +130,10 @@ void register_driver(const std::string& type, OpenFunction open,
 // Closes every open device (as "close all"); for the tests' fresh start and for exit.
 void close_all();
 
+// Returns once `busy` answers false: the caller's thread sleeps meanwhile, or, under the tests'
+// virtual clock, moves the clock on (so a command sent with "wait" sees its range end).
+void wait_while(const std::function<bool()>& busy);
+
 // The waveaudio driver's open.
 std::unique_ptr<Device> open_wave_device(const OpenRequest& request, MCIERROR* error);
 

@@ -53,6 +53,13 @@ const std::vector<Row> interpreter_rows = {
     {"open {wav} type nosuchtype alias x", {MCIERR_INVALID_DEVICE_NAME}},
     {"open {dir}/song.xyz alias x", {MCIERR_EXTENSION_NOT_FOUND}},
     {"open {dir}/missing.wav alias x", {MCIERR_FILE_NOT_FOUND}},
+    {"open \"{dir}/a\tb.wav\" alias x", {MCIERR_FILE_NOT_FOUND},
+     "a control character in a name could start another command where commands are read a line "
+     "at a time: the name is refused before any file is looked for",
+     {MCIERR_UNSAFE_FILE_NAME}},
+    {"open sequencer alias s", {0, "1"},
+     "a sequencer without a file has nothing to play or to time: it needs the file at once",
+     {MCIERR_FILENAME_REQUIRED}},
     {"open {wav} alias x wobble", {MCIERR_UNRECOGNIZED_KEYWORD}},
     {"open {wav} alias", {MCIERR_MISSING_STRING_ARGUMENT}},
     {"dance x", {MCIERR_UNRECOGNIZED_COMMAND}},
@@ -150,6 +157,10 @@ const std::vector<Row> recording_rows = {
     {"stop r", {0, "", {aborted}}},
     {"record r to 200 notify", {MCIERR_OUTOFRANGE}},
     {"save r {dir}/take.wav", {0, ""}},
+    {"save r {dir}/my take.wav", {MCIERR_UNRECOGNIZED_KEYWORD},
+     "an unquoted path runs to the end of the command, so a name with blanks is saved whole and "
+     "none of its words can be taken for a keyword",
+     {0, ""}},
     {"close r", {0, ""}},
 };
 
@@ -163,7 +174,8 @@ const std::vector<Row> sequencer_rows = {
     {"status m mode", {0, "paused"}},
     {"resume m", {0, ""}},
     {"status m mode", {0, "playing"}},
-    {"stop m", {0, "", {}}},
+    {"advance 2200", {0, "", {}}},  // the resumed range ends with no notice left to send
+    {"status m mode", {0, "stopped"}},
     {"status m 4", {0, "stopped"}},
     {"capability m inputs", {MCIERR_UNRECOGNIZED_KEYWORD}},
     {"capability m can record", {0, "false"}},
@@ -196,7 +208,8 @@ const std::vector<Row> cd_rows = {
     {"status cdaudio mode", {0, "paused"}},
     {"resume cdaudio", {0, ""}},
     {"status cdaudio mode", {0, "playing"}},
-    {"stop cdaudio", {0, "", {}}},
+    {"advance 2000", {0, "", {}}},
+    {"status cdaudio mode", {0, "stopped"}},
     {"set cdaudio audio all off", {0, ""}},
     {"set cdaudio audio left on", {0, ""}},
     {"set cdaudio audio all on", {0, ""}},
@@ -206,6 +219,7 @@ const std::vector<Row> cd_rows = {
     {"status cdaudio current track", {0, "2"}},
     {"play cdaudio notify", {0, ""}},
     {"advance 3200", {0, "", {ok}}},
+    {"status cdaudio position", {0, "03:00:00:00"}},  // the range stops where the data track starts
     {"close cdaudio", {0, ""}},
 };
 
@@ -314,6 +328,48 @@ TEST_F(WindowsAnswers, TheTableAgreesExceptForTheKeptDifferences) {
   run("sequencer", sequencer_rows);
   run("cdaudio", cd_rows);
   std::printf("MCI answers agreeing with Windows: %d of %d (%.1f %%)\n", agree_, total_, 100.0 * agree_ / total_);
+}
+
+// "set cdaudio audio left off": the left channel is silent, the right plays the track's own.
+TEST_F(WindowsAnswers, TheCdsChannelsAreSilencedAndHeardAgain) {
+  ASSERT_EQ(send("open cdaudio"), 0u);
+  ASSERT_EQ(send("set cdaudio time format tmsf"), 0u);
+  ASSERT_EQ(send("set cdaudio audio left off"), 0u);
+  ASSERT_EQ(send("play cdaudio from 1:0:0 to 1:0:1"), 0u);
+  advance(500);
+  ASSERT_EQ(send("set cdaudio audio left on"), 0u);  // while playing
+  ASSERT_EQ(send("set cdaudio audio right off"), 0u);
+  advance(600);
+  const std::vector<float> out = output_->take_output();
+  ASSERT_GE(out.size(), 44100u * 2);
+  auto heard = [&](std::size_t from, std::size_t to, int c) {
+    std::size_t wrong = 0;
+    for (std::size_t i = from; i < to; ++i)
+      wrong += std::lround(out[i * 2 + static_cast<std::size_t>(c)] * 32768.0f) != cd_sample(1, static_cast<std::int64_t>(i), c);
+    return wrong == 0;
+  };
+  auto silent = [&](std::size_t from, std::size_t to, int c) {
+    for (std::size_t i = from; i < to; ++i)
+      if (out[i * 2 + static_cast<std::size_t>(c)] != 0.0f) return false;
+    return true;
+  };
+  EXPECT_TRUE(silent(0, 22050, 0));
+  EXPECT_TRUE(heard(0, 22050, 1));
+  // The switch takes effect within one period of the engine.
+  EXPECT_TRUE(heard(23100, 44100, 0));
+  EXPECT_TRUE(silent(23100, 44100, 1));
+}
+
+// "sound" plays a short chime through the output, and "wait" returns when it is over.
+TEST_F(WindowsAnswers, SoundPlaysAChime) {
+  ASSERT_EQ(send("sound SystemAsterisk wait"), 0u);
+  advance(10);
+  const std::vector<float> out = output_->take_output();
+  float peak = 0.0f;
+  for (float v : out) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.1f);
+  EXPECT_GE(out.size(), static_cast<std::size_t>(0.3 * 44100) * 2);  // the wait let the chime play out
+  EXPECT_EQ(send("sound SystemAsterisk loudly"), MCIERR_UNRECOGNIZED_KEYWORD);
 }
 
 }  // namespace

@@ -50,6 +50,15 @@ class CdAudioDevice final : public Device, public audio::Client {
     }
   }
 
+  // "wait": back when the range has played to its end or was cut short. Under the tests'
+  // virtual clock nothing moves while we wait.
+  void wait_for_range() override {
+    wait_while([this] {
+      std::lock_guard lock(mutex_);
+      return mode_ == Mode::playing;
+    });
+  }
+
   void service() override {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock() || !playback_) return;

@@ -208,4 +208,31 @@ bool remove_file(const std::string& path) {
   return removed;
 }
 
+bool move_file(const std::string& from, const std::string& to, bool replace) {
+  const std::string target = write_target(to);
+  bool moved = false;
+  int error = 0;
+  {
+    FileLock lock(target);
+    struct stat st {};
+    if (!lock.held()) {
+      error = errno;
+    } else if (!replace && ::lstat(target.c_str(), &st) == 0) {
+      error = EEXIST;
+    } else {
+      moved = ::rename(from.c_str(), target.c_str()) == 0;
+      error = errno;
+    }
+  }
+  if (moved) {
+    const int folder_fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+      ::fsync(folder_fd);
+      ::close(folder_fd);
+    }
+  }
+  errno = error;
+  return moved;
+}
+
 }  // namespace platform::profile

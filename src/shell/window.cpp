@@ -7,6 +7,7 @@
 #include "mixer/mixer.h"
 #include "platform/win32.h"
 #include "playlists/open_media.h"
+#include "playlists/playlist_dialog.h"
 #include "res/resources.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -128,8 +129,8 @@ const std::array<Row, 56> command_table{{
     {cmd::deck2_save, not_built},
     {cmd::recording_volume, not_built},
     {cmd::sync_record, not_built},
-    {cmd::deck1_playlist, not_built},
-    {cmd::deck2_playlist, not_built},
+    {cmd::deck1_playlist, playlists::on_playlist},
+    {cmd::deck2_playlist, playlists::on_playlist},
     {cmd::midi_menu, not_built},
     {cmd::midi_play, not_built},
     {cmd::midi_stop, not_built},
@@ -139,7 +140,7 @@ const std::array<Row, 56> command_table{{
     {cmd::midi_auto_repeat, not_built},
     {cmd::midi_show_information, not_built},
     {cmd::midi_information, not_built},
-    {cmd::midi_playlist, not_built},
+    {cmd::midi_playlist, playlists::on_playlist},
     {cmd::close, on_close},
     {cmd::minimize, on_minimize},
     {cmd::cd_play, cd::on_play},

@@ -83,6 +83,8 @@ TEST_F(PlaylistDialog, LoadAndDeleteNamedPlaylists) {
     EXPECT_EQ(u.items(pl::selected), Lines{"a.wav"});
     EXPECT_EQ(u.items(pl::box), (Lines{"One", "Two"}));
     EXPECT_EQ(u.current(pl::box), -1);
+    u.choose(pl::box, 1);
+    EXPECT_EQ(u.items(pl::selected), (Lines{"c.wav", "a.wav"}));
     u.click(pl::clear_all);
     u.focus(pl::box);
     EXPECT_EQ(u.items(pl::selected), Lines{});
@@ -195,19 +197,27 @@ TEST_F(PlaylistDialog, TheWorkingListHoldsAtMost128Files) {
     u.click(pl::add);
     u.click(IDCANCEL);
   });
+  // Add refuses the file; Add all leaves it out and says so after the 128-files message; the
+  // last Add finds the list full.
+  const std::string line_break = "A file whose name holds a line break can not be added to a playlist.";
+  const std::string full = "Playlist can not hold more than 128 files!";
   const auto& boxes = h.backend().message_boxes;
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0].caption, "Error");
-  EXPECT_EQ(boxes[1].text, "Playlist can not hold more than 128 files!");
-  EXPECT_EQ(boxes[1].type, static_cast<UINT>(MB_ICONHAND));
-  EXPECT_EQ(boxes[2].text, "Playlist can not hold more than 128 files!");
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].text, line_break);
+  EXPECT_EQ(boxes[1].text, full);
+  EXPECT_EQ(boxes[2].text, line_break);
+  EXPECT_EQ(boxes[3].text, full);
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONHAND));
+  }
 }
 
 // A first file that cannot be opened: the MCI error box, and the dialog stays open.
 TEST_F(PlaylistDialog, AFirstFileThatCannotBeOpenedKeepsTheDialogOpen) {
   std::ofstream(media("broken.wav")) << "not a wave file";
   run_dialog(cmd::deck1_playlist, [&](DialogUser& u) {
-    u.click_item(pl::files, 1);  // broken.wav
+    u.click_item(pl::files, 2);  // broken.wav
     u.click(pl::add);
     u.click(IDOK);
     EXPECT_TRUE(u.open());

@@ -270,8 +270,9 @@ BOOL command(HWND dialog, Dialog& d, int id, WORD code) {
     case control::remove: remove_focused(dialog, d); return TRUE;
     case control::selected: if (code == LBN_DBLCLK) remove_focused(dialog, d); return TRUE;
     case control::clear_all: clear_list(dialog, d); return TRUE;
-    // Only a new selection loads: focus and drop-down notices keep the unsaved list.
-    case control::playlist_box: if (code == CBN_SELCHANGE) load_selected(dialog, d); return TRUE;
+    // Only a choice made in the box loads, also of the playlist already chosen (to go back to
+    // it after edits); focus and drop-down notices keep the unsaved list.
+    case control::playlist_box: if (code == CBN_SELENDOK) load_selected(dialog, d); return TRUE;
     case control::delete_playlist: delete_selected(dialog, d); return TRUE;
     case control::save_as: save_as(dialog, d); return TRUE;
     case control::play: confirm(dialog, d, true); return TRUE;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/layer.h"
 #include "playlist_fixture.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -230,4 +231,23 @@ TEST_F(PlaylistDialog, AFirstFileThatCannotBeOpenedKeepsTheDialogOpen) {
   EXPECT_FALSE(fs::exists(settings("wavetemp.ini")));
 }
 
+// Without the block of slots the dialog can hold no list: it says so and closes, and nothing
+// has changed.
+TEST_F(PlaylistDialog, WithoutMemoryForTheListTheDialogCloses) {
+  const std::string stored = "[Templist]\nTotalListItems=1\n0=" + a + "\n";
+  std::ofstream(settings("wavelist.ini")) << stored;
+  decks().list_play_deck1 = 1;
+  platform::fail_allocation(2);  // the OPENFILENAME block first, then the slots
+  run_dialog(cmd::deck1_playlist, [](DialogUser& u) { EXPECT_FALSE(u.open()); });
+  platform::fail_allocation(0);
+  ASSERT_EQ(h.backend().message_boxes.size(), 1u);
+  EXPECT_EQ(h.backend().message_boxes[0].text, "Can not allocate Local memory.");
+  EXPECT_EQ(h.backend().message_boxes[0].caption, "Memory Error");
+  EXPECT_EQ(h.backend().message_boxes[0].type, static_cast<UINT>(MB_ICONHAND));
+  EXPECT_EQ(text("wavelist.ini"), stored);
+  EXPECT_FALSE(fs::exists(settings("wavetemp.ini")));
+  EXPECT_EQ(decks().list_play_deck1, 1);
+}
+
 }  // namespace
+

@@ -13,11 +13,6 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
                                DWORD size, LPCSTR file);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR file);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
-// Replaces a section's entries with `entries` ("key=value", each ended by a NUL, the list by a
-// second NUL) in one write of the file: the section's old lines go and the section is written
-// anew at the end of the file (an empty list leaves no section). Refused whole, writing
-// nothing, when an entry lacks its '=' or would be refused by WritePrivateProfileStringA.
-BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR entries, LPCSTR file);
 // The settings folder: $XDG_CONFIG_HOME/kelvox, else ~/.config/kelvox; made on first use.
 // Returns the length copied (without the NUL), or the size needed when out is too small.
 UINT GetWindowsDirectoryA(LPSTR out, UINT size);
@@ -60,13 +55,6 @@ struct OFSTRUCT {
   char szPathName[128];
 };
 HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style);
-
-constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
-// Renames a file, with the profile functions' names (a bare name is in the settings folder,
-// backslashes separate folders). With MOVEFILE_REPLACE_EXISTING an existing target is
-// replaced in one step under its profile lock, so that a reader sees the old file or the new
-// one; without it an existing target makes the call fail.
-BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 
 // Starts a program without a shell; returns a value above 31 on success.
 UINT WinExec(LPCSTR command_line, UINT show);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/win32.h"
+#include "platform/win32_files.h"
 
 namespace playlists {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_files.h"
 #include "platform/kernel/error_codes.h"
 #include "platform/win32.h"
 #include "profile/profile_fixture.h"

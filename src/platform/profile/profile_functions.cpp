@@ -14,6 +14,7 @@
 #include "platform/profile/ini_text.h"
 #include "platform/profile/profile_file.h"
 #include "platform/win32.h"
+#include "platform/win32_files.h"
 
 namespace {
 

@@ -4,11 +4,12 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libsdl2-dev libsndfile1-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libcdio-dev libcdio-paranoia-dev libsoxr-dev libasound2-dev
   fonts-liberation fontconfig xvfb xauth x11-utils xdotool imagemagick sox
+  dbus-daemon libglib2.0-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )

@@ -44,11 +44,7 @@ class CdAudioDevice final : public Device, public audio::Client {
       case MCI_STATUS: return status(r, reply);
       case MCI_SET: return set(r);
       case MCI_GETDEVCAPS: return capability(r, reply);
-      case MCI_INFO:
-        if (r.flags & MCI_INFO_FILE) return MCIERR_UNSUPPORTED_FUNCTION;
-        reply.kind = Reply::Kind::text;
-        reply.text = "CD audio";
-        return 0;
+      case MCI_INFO: return info(r, reply);
       default: return MCIERR_UNSUPPORTED_FUNCTION;
     }
   }
@@ -291,6 +287,25 @@ class CdAudioDevice final : public Device, public audio::Client {
         return 0;
       default: return MCIERR_UNSUPPORTED_FUNCTION;
     }
+  }
+
+  // "info cdaudio product", and the disc's CD-Text: "info cdaudio title" for the album,
+  // "info cdaudio title track 3" for a track; empty when the disc carries none.
+  MCIERROR info(const Request& r, Reply& reply) {
+    reply.kind = Reply::Kind::text;
+    if (r.flags & MCI_INFO_FILE) return MCIERR_UNSUPPORTED_FUNCTION;
+    if (!(r.flags & MCI_CDA_INFO_TITLE)) {
+      reply.text = "CD audio";
+      return 0;
+    }
+    if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
+    if (!(r.flags & MCI_TRACK)) {
+      reply.text = toc_->title;
+      return 0;
+    }
+    if (!toc_->track(static_cast<int>(r.track))) return MCIERR_OUTOFRANGE;
+    reply.text = toc_->track_title(static_cast<int>(r.track));
+    return 0;
   }
 
   MCIERROR set(const Request& r) {

@@ -157,6 +157,8 @@ constexpr Phrase phrases[] = {
     {MCI_CUE,        "output",           MCI_WAVE_OUTPUT,             0, Arg::none, Field::none},
     {MCI_INFO,       "product",          MCI_INFO_PRODUCT,            0, Arg::none, Field::none},
     {MCI_INFO,       "file",             MCI_INFO_FILE,               0, Arg::none, Field::none},
+    {MCI_INFO,       "title",            MCI_CDA_INFO_TITLE,          0, Arg::none, Field::none},
+    {MCI_INFO,       "track",            MCI_TRACK,                   0, Arg::integer, Field::track},
 };
 
 // The time formats by name, as "set ... time format" takes them and "status ... time format"

@@ -163,18 +163,11 @@ void save_program_list() {
   WritePrivateProfileStringA(player.disc_id, "LIST", format_program(player.program).c_str(), database_file);
 }
 
-std::string title_line_text(unsigned mode) {
-  const auto& player = console().cd;
-  if (mode == MCI_MODE_OPEN || !player.disc_present) return {};
-  const bool in_track = mode == MCI_MODE_PLAY || mode == MCI_MODE_PAUSE;
-  const int track = in_track ? current_track() : 0;
-  if (in_track && track <= 0) return {};
-  if (!player.disc_known) return cd_text_title(track);
-  const int size = read_length() + 1;
-  std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
-  if (in_track) read_track_description(track, buffer.data(), size);
-  else read_title(buffer.data(), size);
-  return buffer.data();
+std::string cd_text_line(DWORD mode) {
+  if (mode == MCI_MODE_OPEN || !console().cd.disc_present) return {};
+  if (mode != MCI_MODE_PLAY && mode != MCI_MODE_PAUSE) return cd_text_title(0);
+  const int track = current_track();
+  return track > 0 ? cd_text_title(track) : std::string{};
 }
 
 }  // namespace cd

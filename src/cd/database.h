@@ -42,9 +42,9 @@ int read_length();
 bool save_title_record(const std::string& title, const std::vector<std::string>& descriptions);
 // Writes "LIST" from the CD player's program list, when the disc is known.
 void save_program_list();
-// What the panel's title line shows for the disc in the drive, in the given MCI mode: the
-// title when stopped, the current track's description while playing or paused, nothing while
-// the door is open. A disc the database does not know shows its CD-Text instead, if any.
-std::string title_line_text(unsigned mode);
+// What the panel's title line shows, in the given MCI mode, for a disc the database does not
+// know: its CD-Text title when stopped, the current track's while playing or paused, nothing
+// while the door is open (or when the disc has no CD-Text).
+std::string cd_text_line(DWORD mode);
 
 }  // namespace cd

@@ -1,4 +1,5 @@
 // Start-up in order, and the message loop.
+#include "cd/cd.h"
 #include "mixer/mixer.h"
 #include "res/resources.h"
 #include "shell/console.h"
@@ -55,6 +56,7 @@ bool start(HINSTANCE instance, int show) {
     MessageBoxA(nullptr, "Set Timer failure. Program terminated.", nullptr, MB_OK);
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
+  cd::detect_disc();
   ShowWindow(window, show);
   UpdateWindow(window);
   accelerators() = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(res::accelerators_console));

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "cd/cd.h"
+#include "decks/decks.h"
 #include "platform/win32.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -10,13 +12,6 @@
 
 namespace shell {
 namespace {
-
-// The position displays of the decks and the CD tick are drawn by their parts once those
-// exist; until then a tick has nothing more to show.
-void update_midi_position() {}
-void update_wave_position(decks::WaveDeck&) {}
-void cd_tick() {}
-void cd_end_of_play() {}
 
 unsigned send(const char* format, const char* alias, HWND callback = nullptr) {
   char command[128];
@@ -29,7 +24,7 @@ void wave_deck_ended(HWND hwnd, decks::WaveDeck& deck, int list_play) {
   auto& d = console().decks;
   d.last_error_end_of_play = send("seek %s to start", deck.alias);
   deck.state = decks::stopped;
-  update_wave_position(deck);
+  decks::update_wave_position(deck);
   if (deck.auto_repeat && !list_play) {
     d.last_error_end_of_play = send("play %s notify", deck.alias, hwnd);
     deck.state = decks::playing;
@@ -48,13 +43,13 @@ void tick(HWND, UINT, UINT_PTR, DWORD) {
   const auto& panels = console().shell.panels;
   auto& d = console().decks;
   if (console().ui.repeat) ui::held_button_step();
-  if (panels.midi && d.midi.state == decks::playing) update_midi_position();
+  if (panels.midi && d.midi.state == decks::playing) decks::update_midi_position();
   if (panels.wave) {
-    if (d.deck1.state == decks::playing) update_wave_position(d.deck1);
+    if (d.deck1.state == decks::playing) decks::update_wave_position(d.deck1);
     if (d.deck2.state == decks::playing || d.deck2.state == decks::recording)
-      update_wave_position(d.deck2);
+      decks::update_wave_position(d.deck2);
   }
-  if (panels.cd) cd_tick();
+  if (panels.cd) cd::tick();
 }
 
 LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
@@ -65,7 +60,7 @@ LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
   if (id == d.midi.device_id) {
     d.last_error_end_of_play = send("seek %s to start", d.midi.alias);
     d.midi.state = decks::stopped;
-    update_midi_position();
+    decks::update_midi_position();
     if (d.midi.auto_repeat && !d.list_play_midi) {
       d.last_error_end_of_play = send("play %s notify", d.midi.alias, hwnd);
       d.midi.state = decks::playing;
@@ -77,7 +72,7 @@ LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
   }
   if (id == d.deck1.device_id) wave_deck_ended(hwnd, d.deck1, d.list_play_deck1);
   else if (id == d.deck2.device_id) wave_deck_ended(hwnd, d.deck2, d.list_play_deck2);
-  if (id == console().cd.device_id) cd_end_of_play();
+  if (id == console().cd.device_id) cd::end_of_play(hwnd);
   return 0;
 }
 

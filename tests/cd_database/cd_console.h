@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "cd/cd_state.h"
+#include "cd/cd.h"
 #include "cd/database.h"
 #include "platform/headless/dialog_user.h"
+#include "platform/audio/engine.h"
 #include "platform/mci/driver.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "support/headless.h"
 
-struct ImageTrack {
-  ImageTrack(int s, std::string t = {}) : seconds(s), title(std::move(t)) {}
+struct DiscTrack {
+  DiscTrack(int s, std::string t = {}) : seconds(s), title(std::move(t)) {}
   int seconds;
   std::string title;  // CD-Text TITLE line, none when empty
 };
@@ -31,11 +32,18 @@ class CdConsole : public ::testing::Test {
  protected:
   Headless h;
   // The devices outlive a console's records: each test starts and ends with none open.
-  CdConsole() { mci::close_all(); }
-  ~CdConsole() override { mci::close_all(); }
+  CdConsole() {
+    mci::close_all();
+    device_ = audio::use_manual_device(44100, 2);
+  }
+  ~CdConsole() override {
+    mci::close_all();
+    audio::engine().shutdown();
+  }
+  std::shared_ptr<audio::ManualDevice> device_;
 
   // Writes the image and names it as the console's disc. `album` adds CD-Text lines.
-  std::string make_disc(const std::vector<ImageTrack>& tracks, const std::string& album = "",
+  std::string make_disc(const std::vector<DiscTrack>& tracks, const std::string& album = "",
                         const std::string& name = "disc") {
     const std::filesystem::path folder = h.settings_folder();
     std::string cue;
@@ -61,31 +69,19 @@ class CdConsole : public ::testing::Test {
     return sheet.string();
   }
 
-  // Starts the console and loads the disc as the transport's detection does.
-  void start_with(const std::vector<ImageTrack>& tracks, const std::string& album = "") {
+  // Starts the console, which finds the disc at start-up.
+  void start_with(const std::vector<DiscTrack>& tracks, const std::string& album = "") {
     make_disc(tracks, album);
     ASSERT_TRUE(h.start());
-    load_disc();
+    h.pump();
+    ASSERT_TRUE(console().cd.disc_present);
   }
 
+  // The disc taken out and put back: detected again, looked up again.
   void load_disc() {
-    auto& player = console().cd;
-    if (!player.device_id) {
-      ASSERT_EQ(mciSendStringA("open cdaudio", nullptr, 0, nullptr), 0u);
-      player.device_id = mciGetDeviceIDA("cdaudio");
-    }
-    ASSERT_EQ(mciSendStringA("set cdaudio time format tmsf", nullptr, 0, nullptr), 0u);
-    char count[16] = "";
-    ASSERT_EQ(mciSendStringA("status cdaudio number of tracks", count, sizeof count, nullptr), 0u);
-    player.disc_present = 1;
-    player.track_count = std::atoi(count);
-    cd::look_up_disc();
-    for (int t = 0; t < player.track_count; ++t) player.normal_order[static_cast<std::size_t>(t)] = t + 1;
-    player.normal_order[static_cast<std::size_t>(player.track_count)] = -1;
-    player.active_order = cd::Order::normal;
-    player.play_mode = cd::play_normal;
-    player.repeat_mode = cd::repeat_off;
-    player.order_position = 0;
+    console().cd.disc_present = 0;
+    cd::detect_disc();
+    ASSERT_TRUE(console().cd.disc_present);
   }
 
   void command(int id) {

@@ -23,9 +23,9 @@ TEST_F(CdText, TheDeviceReadsTheSheetsTitles) {
   EXPECT_EQ(mciSendStringA("info cdaudio product", text, sizeof text, nullptr), 0u);
   EXPECT_STREQ(text, "CD audio");
   EXPECT_EQ(cd::cd_text_title(0), "Night Music");
-  EXPECT_EQ(cd::title_line_text(MCI_MODE_STOP), "Night Music");
-  EXPECT_EQ(cd::title_line_text(MCI_MODE_PLAY), "Overture");
-  EXPECT_EQ(cd::title_line_text(MCI_MODE_OPEN), "");
+  EXPECT_EQ(cd::cd_text_line(MCI_MODE_STOP), "Night Music");
+  EXPECT_EQ(cd::cd_text_line(MCI_MODE_PLAY), "Overture");
+  EXPECT_EQ(cd::cd_text_line(MCI_MODE_OPEN), "");
 }
 
 TEST_F(CdText, OfferedAsDefaultsAndStoredOnlyWhenConfirmed) {
@@ -55,14 +55,11 @@ TEST_F(CdText, OfferedAsDefaultsAndStoredOnlyWhenConfirmed) {
   EXPECT_EQ(disc_setting("TITLE"), "Night Music");
   EXPECT_EQ(disc_setting("TRACK01"), "Overture");
   EXPECT_EQ(disc_setting("TRACK02"), "");
-  // Known now: the title line reads the database.
-  h.set_setting(console().cd.disc_id, "TITLE", "Own title");
-  EXPECT_EQ(cd::title_line_text(MCI_MODE_STOP), "Own title");
 }
 
 TEST_F(CdText, ADiscWithoutCdTextHasEmptyTitles) {
   start_with({{20}, {30}});
   EXPECT_EQ(cd::cd_text_title(0), "");
   EXPECT_EQ(cd::cd_text_title(2), "");
-  EXPECT_EQ(cd::title_line_text(MCI_MODE_STOP), "");
+  EXPECT_EQ(cd::cd_text_line(MCI_MODE_STOP), "");
 }

@@ -98,9 +98,7 @@ TEST(DialogTexts, TrackLinesAndTotals) {
 using DiscLookup = CdConsole;
 
 TEST_F(DiscLookup, KnownDiscLoadsItsProgramAndAChangedTrackCountForgetsIt) {
-  make_disc({{65}, {30}, {125}, {40}, {50}, {61}, {70}, {20}});
-  ASSERT_TRUE(h.start());
-  load_disc();
+  start_with({{65}, {30}, {125}, {40}, {50}, {61}, {70}, {20}});
   EXPECT_STREQ(console().cd.disc_id, "08-0741-0105-0020");
   EXPECT_FALSE(console().cd.disc_known);
   EXPECT_EQ(program(), std::vector<int>{});

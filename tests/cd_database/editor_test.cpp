@@ -12,7 +12,7 @@ namespace dlg = cd::dlg;
 namespace {
 
 // Track lengths of the test disc: 1:05, 0:30, 2:05, 0:40, 0:50, 1:01.
-const std::vector<ImageTrack> six{{65}, {30}, {125}, {40}, {50}, {61}};
+const std::vector<DiscTrack> six{{65}, {30}, {125}, {40}, {50}, {61}};
 
 std::vector<int> tracks_of(const std::vector<std::string>& lines) {
   std::vector<int> out;

@@ -1,5 +1,6 @@
 // Random, Program and Repeat: the generator and the shuffle draw, and the buttons on a disc.
 #include <algorithm>
+#include <string>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -75,6 +76,11 @@ class PlayModes : public CdConsole {
  protected:
   void SetUp() override { start_with({{65}, {30}, {125}, {40}, {50}, {61}, {20}}); }
   int cd_top() const { return console().ui.tops.cd; }
+  std::string device(const char* item) {
+    char text[64] = "";
+    mciSendStringA((std::string("status cdaudio ") + item).c_str(), text, sizeof text, nullptr);
+    return text;
+  }
 };
 
 TEST_F(PlayModes, RandomDrawsANewOrderEachTimeAndOffReturnsToNormal) {
@@ -90,8 +96,12 @@ TEST_F(PlayModes, RandomDrawsANewOrderEachTimeAndOffReturnsToNormal) {
   EXPECT_TRUE(h.shows_bitmap(990 + first[0] / 10, 62, cd_top() + 47));
   EXPECT_TRUE(h.shows_bitmap(990 + first[0] % 10, 82, cd_top() + 47));
   EXPECT_TRUE(h.shows_bitmap(990, 113, cd_top() + 47));
+  EXPECT_EQ(device("mode"), "playing");
+  EXPECT_EQ(device("current track"), std::to_string(first[0]));
 
-  command(cmd::cd_random);
+  command(cmd::cd_random);  // off: stopped at track 1
+  EXPECT_EQ(device("mode"), "stopped");
+  EXPECT_EQ(device("current track"), "1");
   EXPECT_EQ(player.play_mode, cd::play_normal);
   EXPECT_EQ(player.active_order, cd::Order::normal);
   EXPECT_TRUE(h.shows_bitmap(140, 114, cd_top() + 20));
@@ -130,6 +140,9 @@ TEST_F(PlayModes, ProgramPlaysTheProgramAndRandomTakesOver) {
   EXPECT_EQ(player.active_order, cd::Order::program);
   EXPECT_TRUE(h.shows_bitmap(125, 114, cd_top() + 20));
   EXPECT_TRUE(h.shows_bitmap(995, 82, cd_top() + 47));
+  // Playback starts with the first program entry.
+  EXPECT_EQ(device("mode"), "playing");
+  EXPECT_EQ(device("current track"), "5");
   command(cmd::cd_random);  // the modes exclude each other
   EXPECT_EQ(player.play_mode, cd::play_shuffle);
   EXPECT_EQ(player.active_order, cd::Order::shuffle);

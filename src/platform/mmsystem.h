@@ -131,9 +131,6 @@ constexpr DWORD MCI_DEVTYPE_SEQUENCER = 523;
 // info
 constexpr DWORD MCI_INFO_PRODUCT = 0x00000100;
 constexpr DWORD MCI_INFO_FILE = 0x00000200;
-// The layer's own item of the cdaudio device: the disc's CD-Text title, of the album or, with
-// MCI_TRACK, of a track.
-constexpr DWORD MCI_CDA_INFO_TITLE = 0x00010000;
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/new_file.h"
 #include "platform/win32.h"
 
 namespace mci {
@@ -74,9 +75,10 @@ class WaveContent {
 // `bits` first so that a sample that came from a `bits`-bit file goes back exactly.
 void quantize(const float* in, int* out, std::size_t count, int bits);
 
-// Writes `frames` frames from `read` to `path` as a PCM WAV in `format`: into a temporary file
-// in the same folder, flushed to the disk, then renamed over the path, so the file is either
-// the old one or the whole new one. `read(int* buffer, frames_wanted)` returns frames read.
+// Writes `frames` frames from `read` to `path` as a PCM WAV in `format`: into a new file in the
+// same folder (unnamed where the file system allows, so that a save cut short leaves nothing),
+// flushed to the disk, then put in the path's place, so the file is either the old one or the
+// whole new one. `read(int* buffer, frames_wanted)` returns frames read.
 template <typename Reader>
 MCIERROR write_wav_atomically(const std::string& path, const WaveFormat& format, sf_count_t frames, Reader read);
 
@@ -91,7 +93,7 @@ struct AtomicWav {
   void abandon();
   ~AtomicWav() { abandon(); }
   std::string target;
-  std::string temp;
+  platform::NewFile out;
   SNDFILE* file = nullptr;
 };
 

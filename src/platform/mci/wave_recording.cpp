@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/audio/engine.h"
+#include "platform/layer.h"
 
 namespace mci {
 
@@ -131,9 +132,10 @@ MCIERROR WaveRecording::finish(WaveContent& content) {
 }
 
 void WaveRecording::abandon() {
-  if (file_) sf_close(file_);
+  if (file_) sf_close(file_);  // writes the header: what was recorded is a whole WAV file
   file_ = nullptr;
-  if (!path_.empty()) ::unlink(path_.c_str());
+  // At the end of the session the recording stays where the next start finds it.
+  if (!path_.empty() && !platform::session_ending()) ::unlink(path_.c_str());
 }
 
 std::shared_ptr<SoundFile> WaveRecording::snapshot(sf_count_t* frames, MCIERROR* error) {

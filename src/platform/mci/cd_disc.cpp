@@ -56,6 +56,22 @@ std::string cd_setting() {
   return value;
 }
 
+// The disc's CD-Text titles, if it carries any, in its first language block.
+void cd_text_from(CdIo_t* p, CdToc* toc) {
+  cdtext_t* text = cdio_get_cdtext(p);  // owned by the CdIo_t
+  if (!text) return;
+  auto title = [&](track_t track) {
+    const char* t = cdtext_get_const(text, CDTEXT_FIELD_TITLE, track);
+    return std::string(t ? t : "");
+  };
+  toc->title = title(0);
+  toc->track_titles.assign(1, std::string{});
+  for (const CdTrack& t : toc->tracks) {
+    toc->track_titles.resize(static_cast<std::size_t>(t.number) + 1);
+    toc->track_titles[static_cast<std::size_t>(t.number)] = title(static_cast<track_t>(t.number));
+  }
+}
+
 bool toc_from(CdIo_t* p, CdToc* toc) {
   *toc = {};
   const track_t first = cdio_get_first_track_num(p);
@@ -85,6 +101,7 @@ bool toc_from(CdIo_t* p, CdToc* toc) {
         digits != std::string(13, '0'))
       toc->catalog = digits;
   }
+  cd_text_from(p, toc);
   return true;
 }
 

@@ -330,6 +330,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     return 0;
   }
 
+  // "info cdaudio product", the disc's identity and catalogue number, and its CD-Text.
   MCIERROR info(const Request& r, Reply& reply) {
     reply.kind = Reply::Kind::text;
     if (r.flags & (MCI_INFO_MEDIA_IDENTITY | MCI_INFO_MEDIA_UPC)) {
@@ -354,6 +355,18 @@ class CdAudioDevice final : public Device, public audio::Client {
       char text[16];
       std::snprintf(text, sizeof text, "%08X", h);
       reply.text = text;
+      return 0;
+    }
+    // The disc's CD-Text: "info cdaudio title" for the album, "info cdaudio title track 3" for a
+    // track; empty when the disc carries none.
+    if (r.flags & MCI_CDA_INFO_TITLE) {
+      if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
+      if (!(r.flags & MCI_TRACK)) {
+        reply.text = toc_->title;
+        return 0;
+      }
+      if (!toc_->track(static_cast<int>(r.track))) return MCIERR_OUTOFRANGE;
+      reply.text = toc_->track_title(static_cast<int>(r.track));
       return 0;
     }
     reply.text = "CD audio";

@@ -181,6 +181,8 @@ constexpr Phrase phrases[] = {
     {MCI_INFO,       "file",             MCI_INFO_FILE,               0, Arg::none, Field::none, wave | seq},
     {MCI_INFO,       "identity",         MCI_INFO_MEDIA_IDENTITY,     0, Arg::none, Field::none, cd},
     {MCI_INFO,       "upc",              MCI_INFO_MEDIA_UPC,          0, Arg::none, Field::none, cd},
+    {MCI_INFO,       "title",            MCI_CDA_INFO_TITLE,          0, Arg::none, Field::none, cd},
+    {MCI_INFO,       "track",            MCI_TRACK,                   0, Arg::integer, Field::track, cd},
 };
 
 // The time formats by name, as "set ... time format" takes them and "status ... time format"

@@ -23,6 +23,10 @@
 
 namespace mci {
 
+// The cdaudio device's own item of "info": the disc's CD-Text title, of the album or, with
+// MCI_TRACK, of a track ("info cdaudio title", "info cdaudio title track 3").
+constexpr DWORD MCI_CDA_INFO_TITLE = 0x00010000;
+
 // What a command asks, in Windows terms. Fields are meaningful only when their flag is set.
 struct Request {
   UINT message = 0;    // MCI_PLAY, MCI_STATUS, ...

@@ -3,10 +3,12 @@
 #include <array>
 
 #include "cd/cd.h"
+#include "cd/play_modes.h"
 #include "decks/decks.h"
 #include "mixer/mixer.h"
 #include "platform/win32.h"
 #include "playlists/open_media.h"
+#include "playlists/playlist_dialog.h"
 #include "res/resources.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -147,8 +149,8 @@ const std::array<Row, 56> command_table{{
     {cmd::deck2_save, not_built},
     {cmd::recording_volume, not_built},
     {cmd::sync_record, not_built},
-    {cmd::deck1_playlist, not_built},
-    {cmd::deck2_playlist, not_built},
+    {cmd::deck1_playlist, playlists::on_playlist},
+    {cmd::deck2_playlist, playlists::on_playlist},
     {cmd::midi_menu, not_built},
     {cmd::midi_play, not_built},
     {cmd::midi_stop, not_built},
@@ -158,7 +160,7 @@ const std::array<Row, 56> command_table{{
     {cmd::midi_auto_repeat, not_built},
     {cmd::midi_show_information, not_built},
     {cmd::midi_information, not_built},
-    {cmd::midi_playlist, not_built},
+    {cmd::midi_playlist, playlists::on_playlist},
     {cmd::close, on_close},
     {cmd::minimize, on_minimize},
     {cmd::cd_play, cd::on_play},
@@ -167,10 +169,10 @@ const std::array<Row, 56> command_table{{
     {cmd::cd_pause, cd::on_pause},
     {cmd::cd_previous, cd::on_previous},
     {cmd::cd_next, cd::on_next},
-    {cmd::cd_edit, not_built},
-    {cmd::cd_program, not_built},
-    {cmd::cd_random, not_built},
-    {cmd::cd_repeat, not_built},
+    {cmd::cd_edit, cd::on_edit},
+    {cmd::cd_program, cd::on_program},
+    {cmd::cd_random, cd::on_random},
+    {cmd::cd_repeat, cd::on_repeat},
     {cmd::cd_panel, mixer::on_panel_switch},
     {cmd::midi_panel, mixer::on_panel_switch},
     {cmd::wave_panel, mixer::on_panel_switch},

@@ -131,8 +131,7 @@ class SequencerDevice final : public Device, public audio::Client {
 
   void wait_for_range() override {
     std::unique_lock lock(mutex_);
-    // With the tests' clock nothing moves while we wait.
-    while (!audio::engine().virtual_time() && mode_ == Mode::playing) changed_.wait_for(lock, std::chrono::seconds(1));
+    wait_while(lock, changed_, [this] { return mode_ == Mode::playing; });
   }
 
   void service() override {
@@ -278,6 +277,7 @@ class SequencerDevice final : public Device, public audio::Client {
     return 0;
   }
 
+  // A pause ends the notice of the range: whatever comes next says nothing more about it.
   MCIERROR pause() {
     if (mode_ == Mode::playing) {
       // The sound stops at once (what was queued for the speaker is dropped when nothing else
@@ -287,6 +287,7 @@ class SequencerDevice final : public Device, public audio::Client {
       voice_->rewind(unheard);
       mode_ = Mode::paused;
       changed_.notify_all();
+      notices_->aborted();
     }
     return 0;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 
 namespace decks {
 
@@ -12,7 +13,8 @@ constexpr int playing = 1;
 constexpr int paused = 2;
 constexpr int recording = 3;  // deck 2 only
 
-constexpr int path_buffer = 256;  // at most 127 characters are ever stored
+// Paths are held whole, as deep as the file system allows.
+constexpr int path_buffer = PATH_MAX;
 
 struct Rect {
   int x, y, width, height;
@@ -80,6 +82,11 @@ struct State {
   unsigned last_error_wave = 0;
   unsigned last_error_midi = 0;
   unsigned last_error_end_of_play = 0;
+  // Displays: flipped on every redraw of the deck-selection lamps; the reel frame (0 to 3,
+  // shared by both wave decks); the keyboard frame of the MIDI deck (1 to 7).
+  int blink_phase = 0;
+  int reel_frame = 0;
+  int keyboard_frame = 0;
 };
 
 }  // namespace decks

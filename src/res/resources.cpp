@@ -35,6 +35,9 @@ const platform::AcceleratorResource accelerators[] = {
 const platform::StringResource strings[] = {
     {res::string_wave_filter, "Wave Files(*.wav)|*.wav|"},
     {res::string_midi_filter, "MIDI Files(*.mid; *.rmi)|*.mid;*.rmi|"},
+    {res::string_sound_filter,
+     "Sound Files(*.wav; *.aiff; *.au; *.flac; *.ogg; *.opus; *.mp3)|"
+     "*.wav;*.aif;*.aiff;*.aifc;*.au;*.snd;*.flac;*.ogg;*.oga;*.opus;*.mp3|"},
 };
 
 const Item deck_menus[] = {

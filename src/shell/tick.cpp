@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "decks/decks.h"
 #include "platform/win32.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -11,10 +12,8 @@
 namespace shell {
 namespace {
 
-// The position displays of the decks and the CD tick are drawn by their parts once those
-// exist; until then a tick has nothing more to show.
-void update_midi_position() {}
-void update_wave_position(decks::WaveDeck&) {}
+// The CD tick and end of play are the CD player's once it exists; until then a tick has
+// nothing more to show of it.
 void cd_tick() {}
 void cd_end_of_play() {}
 
@@ -29,7 +28,7 @@ void wave_deck_ended(HWND hwnd, decks::WaveDeck& deck, int list_play) {
   auto& d = console().decks;
   d.last_error_end_of_play = send("seek %s to start", deck.alias);
   deck.state = decks::stopped;
-  update_wave_position(deck);
+  decks::update_wave_position(deck);
   if (deck.auto_repeat && !list_play) {
     d.last_error_end_of_play = send("play %s notify", deck.alias, hwnd);
     deck.state = decks::playing;
@@ -48,11 +47,11 @@ void tick(HWND, UINT, UINT_PTR, DWORD) {
   const auto& panels = console().shell.panels;
   auto& d = console().decks;
   if (console().ui.repeat) ui::held_button_step();
-  if (panels.midi && d.midi.state == decks::playing) update_midi_position();
+  if (panels.midi && d.midi.state == decks::playing) decks::update_midi_position();
   if (panels.wave) {
-    if (d.deck1.state == decks::playing) update_wave_position(d.deck1);
+    if (d.deck1.state == decks::playing) decks::update_wave_position(d.deck1);
     if (d.deck2.state == decks::playing || d.deck2.state == decks::recording)
-      update_wave_position(d.deck2);
+      decks::update_wave_position(d.deck2);
   }
   if (panels.cd) cd_tick();
 }
@@ -65,7 +64,7 @@ LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
   if (id == d.midi.device_id) {
     d.last_error_end_of_play = send("seek %s to start", d.midi.alias);
     d.midi.state = decks::stopped;
-    update_midi_position();
+    decks::update_midi_position();
     if (d.midi.auto_repeat && !d.list_play_midi) {
       d.last_error_end_of_play = send("play %s notify", d.midi.alias, hwnd);
       d.midi.state = decks::playing;

@@ -3,8 +3,10 @@
 #include <array>
 
 #include "cd/cd_state.h"
+#include "decks/decks.h"
 #include "mixer/mixer.h"
 #include "platform/win32.h"
+#include "playlists/open_media.h"
 #include "res/resources.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -79,11 +81,6 @@ LRESULT on_sys_key_down(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
-// Only the blink timer (id 101) arrives here; the tick timer has its own callback. Its tick
-// redraws the deck-selection lamps, which the wave decks draw once they exist; until then no
-// timer id has anything to do.
-LRESULT on_timer(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
 LRESULT on_minimize(HWND hwnd, UINT, WPARAM, LPARAM) {
   ShowWindow(hwnd, SW_MINIMIZE);
   return 0;
@@ -104,30 +101,30 @@ const std::array<Row, 16> message_table{{
     {WM_QUERYNEWPALETTE, ui::on_query_new_palette},
     {WM_PALETTECHANGED, ui::on_palette_changed},
     {WM_PALETTEISCHANGING, ui::on_palette_changed},
-    {WM_TIMER, on_timer},
+    {WM_TIMER, decks::on_timer},
     {MM_MIXM_CONTROL_CHANGE, mixer::on_control_change},
 }};
 
 const std::array<Row, 56> command_table{{
     {cmd::deck1_menu, on_deck_menu},
     {cmd::deck2_menu, on_deck_menu},
-    {cmd::deck1_open, not_built},
-    {cmd::deck2_open, not_built},
-    {cmd::deck1_close, not_built},
-    {cmd::deck2_close, not_built},
+    {cmd::deck1_open, playlists::on_open},
+    {cmd::deck2_open, playlists::on_open},
+    {cmd::deck1_close, decks::on_wave_close},
+    {cmd::deck2_close, decks::on_wave_close},
     {cmd::deck1_auto_repeat, on_auto_repeat},
     {cmd::deck2_auto_repeat, on_auto_repeat},
     {cmd::deck2_new, not_built},
-    {cmd::wave_switch_deck, not_built},
-    {cmd::wave_play, not_built},
-    {cmd::wave_stop, not_built},
+    {cmd::wave_switch_deck, decks::on_switch_deck},
+    {cmd::wave_play, decks::on_wave_play},
+    {cmd::wave_stop, decks::on_wave_stop},
     {cmd::wave_record, not_built},
-    {cmd::deck1_information, not_built},
-    {cmd::deck2_information, not_built},
-    {cmd::deck1_show_information, not_built},
-    {cmd::deck2_show_information, not_built},
-    {cmd::wave_deck1, not_built},
-    {cmd::wave_deck2, not_built},
+    {cmd::deck1_information, decks::on_show_information},
+    {cmd::deck2_information, decks::on_show_information},
+    {cmd::deck1_show_information, decks::on_show_information},
+    {cmd::deck2_show_information, decks::on_show_information},
+    {cmd::wave_deck1, decks::on_select_deck},
+    {cmd::wave_deck2, decks::on_select_deck},
     {cmd::deck2_save, not_built},
     {cmd::recording_volume, not_built},
     {cmd::sync_record, not_built},
@@ -137,7 +134,7 @@ const std::array<Row, 56> command_table{{
     {cmd::midi_play, not_built},
     {cmd::midi_stop, not_built},
     {cmd::midi_pause, not_built},
-    {cmd::midi_open, not_built},
+    {cmd::midi_open, playlists::on_open},
     {cmd::midi_close, not_built},
     {cmd::midi_auto_repeat, not_built},
     {cmd::midi_show_information, not_built},
@@ -187,6 +184,7 @@ LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 LRESULT on_close(HWND hwnd, UINT, WPARAM, LPARAM) {
   auto& s = console().shell;
   if (s.tick_timer) KillTimer(hwnd, tick_timer_id);
+  decks::close_all_decks();
   auto& player = console().cd;
   if (player.disc_present) player.last_error = mciSendStringA("stop cdaudio", nullptr, 0, nullptr);
   player.last_error = mciSendStringA("close cdaudio", nullptr, 0, nullptr);

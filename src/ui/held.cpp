@@ -1,6 +1,7 @@
 // Held buttons: they act once per tick while pressed, never on a click.
 #include <array>
 
+#include "decks/decks.h"
 #include "mixer/mixer.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -26,8 +27,8 @@ const std::array<HeldRow, 14> held_rows{{
     {cmd::midi_step_forward, not_built},  // MIDI deck step forward
     {cmd::midi_volume_down, mixer::held_volume_step<mixer::midi, mixer::Direction::down>},  // volume down, MIDI channel
     {cmd::midi_volume_up, mixer::held_volume_step<mixer::midi, mixer::Direction::up>},    // volume up, MIDI channel
-    {cmd::wave_step_back, not_built},     // wave step back
-    {cmd::wave_step_forward, not_built},  // wave step forward
+    {cmd::wave_step_back, decks::on_wave_step},     // wave step back
+    {cmd::wave_step_forward, decks::on_wave_step},  // wave step forward
     {cmd::wave_volume_down, mixer::held_volume_step<mixer::wave, mixer::Direction::down>},  // volume down, wave channel
     {cmd::wave_volume_up, mixer::held_volume_step<mixer::wave, mixer::Direction::up>},    // volume up, wave channel
     {cmd::cd_rewind, not_built},          // CD back 5 seconds while playing

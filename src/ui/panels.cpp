@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "decks/decks.h"
 #include "mixer/mixer.h"
 #include "shell/console.h"
 #include "ui/bitmaps.h"
@@ -89,8 +90,9 @@ LRESULT on_paint(HWND hwnd, UINT, WPARAM, LPARAM) {
   UpdateColors(dc);
   EndPaint(hwnd, &ps);
   mixer::repaint();
-  // The dynamic elements of each shown panel are drawn here by their parts, each with its own
-  // window DC, once those parts exist.
+  // The dynamic elements of each shown panel, each part with its own window DC.
+  if (p.midi) decks::paint_midi_panel();
+  decks::paint_wave_panel();
   return 0;
 }
 

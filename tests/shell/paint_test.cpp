@@ -32,7 +32,8 @@ TEST_P(PaintedFace, ShowsEachShownPanelAtItsTop) {
     EXPECT_TRUE(h.shows_bitmap("MIDIBMP", 0, t.midi, 577, 50));
   }
   if (p.wave) {
-    EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, t.wave, 577, 111));
+    // The deck-selection lamps are drawn over it from row 40; compare its rows above them.
+    EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, t.wave, 577, 40));
   }
   if (p.cd) {
     EXPECT_TRUE(h.shows_bitmap("CDPLYBMP", 0, t.cd, 577, 130));
@@ -71,7 +72,7 @@ TEST(Palette, AnotherWindowsPaletteIsUndoneOnPaletteChanged) {
   h.backend().set_display_bits(8);
   ASSERT_TRUE(h.start());
   h.pump();
-  ASSERT_TRUE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
+  ASSERT_TRUE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 40));  // above the deck lamps
 
   // Another program realizes a palette of greys.
   std::vector<unsigned char> block(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
@@ -92,7 +93,7 @@ TEST(Palette, AnotherWindowsPaletteIsUndoneOnPaletteChanged) {
   EXPECT_FALSE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
   SendMessageA(h.window(), WM_PALETTECHANGED, 0, 0);
   h.pump();
-  EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
+  EXPECT_TRUE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 40));
   EXPECT_EQ(SendMessageA(h.window(), WM_QUERYNEWPALETTE, 0, 0), 1);
 }
 

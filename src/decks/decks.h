@@ -1,0 +1,93 @@
+// The media decks' operations: the deck model (current wave deck, transport target, list item
+// load, close, the error boxes), the wave player's commands, and the deck displays.
+#pragma once
+
+#include "decks/deck_state.h"
+#include "platform/win32.h"
+
+namespace decks {
+
+// ---- deck model (deck_model.cpp) -------------------------------------------------------------
+WaveDeck& wave_deck(int number);  // 1 or 2
+// Makes the deck the current wave deck and redraws the deck-selection lamps.
+void make_current(WaveDeck& deck);
+// Deck 1 while deck 2 records or stands by to record; otherwise the current wave deck.
+WaveDeck& transport_target();
+// Sends a command string with the deck's alias in place of the %s; no reply.
+MCIERROR send(const char* format, const char* alias, HWND callback = nullptr);
+// "status <alias> <item>" read as a decimal integer (its leading digits; 0 without any).
+long status_number(const char* alias, const char* item, MCIERROR* error);
+// Loads the working list's item at the wave list position into the deck and plays it.
+void list_item_load(WaveDeck& deck);
+// The same for the MIDI deck, at its own list position; it starts with midi_start().
+void midi_list_item_load();
+// Closes the deck's file (asking to save a modified recording first); the display goes black.
+void wave_close(WaveDeck& deck);
+// Leaves deck 2's record standby: the blink timer stops and the lamps are redrawn.
+void leave_record_standby();
+// The wave decks' own report of a failed play or record ("MCI error").
+void deck_error_box(MCIERROR code);
+// The report of a failed open ("MCI Error"; open_media.cpp).
+void mci_error_box(MCIERROR code);
+// Shutdown: closes deck 1, deck 2 and the MIDI deck when they hold a file, in that order.
+void close_all_decks();
+
+// Built with the recorder and the MIDI deck; until then they do nothing (pending.cpp).
+// Asks whether deck 2's unsaved recording is to be saved; the answer never stops the caller.
+void ask_to_save();
+// Starts the MIDI deck playing its file (the MIDI deck's play).
+void midi_start();
+// Closes the MIDI deck's file (command 113).
+void midi_close();
+
+// ---- wave player (wave_player.cpp) -----------------------------------------------------------
+// Plays or pauses the transport target, stopping the other wave deck first.
+void wave_play_pause();
+// Redraws the deck-selection lamps, flipping the blink phase (only while the wave panel is on).
+void redraw_lamps();
+
+// Command rows. Each returns 0.
+LRESULT on_wave_play(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);    // 7003, F11
+LRESULT on_wave_stop(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);    // 7002, F12
+LRESULT on_switch_deck(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);  // 7022
+LRESULT on_select_deck(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);  // 7025, 7026
+LRESULT on_wave_close(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);   // 104, 106
+// Held rows: one step of 1/50 of the length per tick (7004 back, 7005 forward).
+LRESULT on_wave_step(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// WM_TIMER: the blink timer's tick redraws the lamps.
+LRESULT on_timer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---- wave displays (displays.cpp) ------------------------------------------------------------
+// Reads channels, rate, bytes per second and bits per sample, then the length.
+void read_wave_format(WaveDeck& deck);
+void read_wave_length(WaveDeck& deck);
+// The reels (one animation step) or the name, format line and length.
+void redraw_format(WaveDeck& deck);
+// The reels or the position text, then the progress bar. The tick calls it for running decks.
+void update_wave_position(WaveDeck& deck);
+// Blacks out the display window, and the progress bar with it when `with_bar`.
+void black_out(WaveDeck& deck, bool with_bar);
+// The format line: "Stereo 44.100KHz 16-bits".
+void format_line(const WaveDeck& deck, char* out, std::size_t size);
+// Where the progress bar splits between played and unplayed, in 64 bits (no overflow past
+// ten hours).
+int bar_split(const Rect& bar, long position, long length, bool recording);
+// 110/111 (menu) and 7023/7024 (click on the display window).
+LRESULT on_show_information(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// The panel painting's share: both decks' format display and position, and the lamps.
+void paint_wave_panel();
+
+// ---- MIDI display (midi_display.cpp) ---------------------------------------------------------
+void read_midi_length();
+// Background, information, position.
+void redraw_midi_display();
+void redraw_midi_background();
+void redraw_midi_information();
+// The keyboard, or the position text and bar. The tick calls it while the MIDI deck plays.
+void update_midi_position();
+void draw_midi_position_text(long position);
+void draw_midi_bar(long position);
+// The panel painting's share.
+void paint_midi_panel();
+
+}  // namespace decks

@@ -1,0 +1,184 @@
+// "&Open..." of the three decks: pick a file in the open dialog, starting in the last folder
+// used, close what the deck held, open the file under the deck's alias, and show it. Also the
+// MCI error box that every failed open reports through.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "decks/decks.h"
+#include "playlists/open_media.h"
+#include "res/resources.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/shell.h"
+
+namespace playlists {
+namespace {
+
+constexpr const char* directory_section = "Directory";
+constexpr const char* last_dir_key = "LastDir";
+// Room for the wave filter and the extra sound-file type after it.
+constexpr int filter_buffer = 512;
+
+struct Target {
+  int command;
+  int filter;
+  const char* type_words;
+};
+
+constexpr Target targets[] = {
+    {cmd::deck1_open, res::string_wave_filter, " type waveaudio alias "},
+    {cmd::deck2_open, res::string_wave_filter, " type waveaudio alias "},
+    {cmd::midi_open, res::string_midi_filter, " type sequencer alias "},
+};
+
+// The filter of the deck as the dialog wants it: description and pattern pairs, each ended by
+// a NUL. A string's last character is its separator.
+void load_filter(int id, bool wave, char* out, int size) {
+  HINSTANCE instance = console().shell.instance;
+  int length = LoadStringA(instance, static_cast<UINT>(id), out, size);
+  if (wave) length += LoadStringA(instance, res::string_sound_filter, out + length, size - length);
+  if (length <= 0) return;
+  const char separator = out[length - 1];
+  for (int i = 0; i < length; ++i)
+    if (out[i] == separator) out[i] = '\0';
+}
+
+// The path the user picked and where its name starts; false when the dialog was cancelled.
+bool choose_file(int filter_id, bool wave, const char* initial_dir, char* path, WORD* name_at) {
+  char filter[filter_buffer] = "";
+  load_filter(filter_id, wave, filter, sizeof filter - 1);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(OPENFILENAMEA));
+  if (!block) return false;
+  auto* ofn = static_cast<OPENFILENAMEA*>(GlobalLock(block));
+  std::memset(ofn, 0, sizeof *ofn);
+  ofn->lStructSize = sizeof *ofn;
+  ofn->hwndOwner = console().shell.window;
+  ofn->lpstrFilter = filter;
+  ofn->nFilterIndex = 1;
+  path[0] = '\0';
+  ofn->lpstrFile = path;
+  ofn->nMaxFile = decks::path_buffer;
+  ofn->lpstrInitialDir = initial_dir[0] ? initial_dir : nullptr;
+  ofn->Flags = OFN_OVERWRITEPROMPT;
+  const BOOL chosen = GetOpenFileNameA(ofn);
+  *name_at = ofn->nFileOffset;
+  GlobalUnlock(block);
+  GlobalFree(block);
+  return chosen != FALSE;
+}
+
+MCIERROR open_file(const char* path, const char* type_words, const char* alias) {
+  std::string command = "open \"";
+  command += path;
+  command += '"';
+  command += type_words;
+  command += alias;
+  MCIERROR error = mciSendStringA(command.c_str(), nullptr, 0, nullptr);
+  if (!error) error = decks::send("set %s time format milliseconds", alias);
+  return error;
+}
+
+void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
+  auto& d = console().decks;
+  if (deck.has_file()) {
+    // Another file replaces deck 2's recording: it may be saved first.
+    if (deck.modified) decks::ask_to_save();
+    d.last_error_wave = decks::send("stop %s", deck.alias);
+    d.last_error_wave = decks::send("close %s", deck.alias);
+  }
+  std::snprintf(deck.path.data(), deck.path.size(), "%s", path);
+  if (const MCIERROR error = open_file(deck.path.data(), " type waveaudio alias ", deck.alias)) {
+    decks::mci_error_box(error);
+    // The deck is left empty, not showing a file it does not hold.
+    d.last_error_wave = decks::send("close %s", deck.alias);
+    deck.path[0] = '\0';
+    deck.device_id = 0;
+    deck.state = decks::stopped;
+    decks::black_out(deck, true);
+    return;
+  }
+  deck.name_offset = name_at;
+  deck.device_id = mciGetDeviceIDA(deck.alias);
+  deck.state = decks::stopped;
+  deck.modified = 0;
+  decks::read_wave_format(deck);
+  decks::redraw_format(deck);
+  decks::update_wave_position(deck);
+  decks::make_current(deck);
+  if (deck.number == 1) {
+    d.list_play_deck1 = 0;
+    d.list_advance_deck1 = 0;
+  } else {
+    d.list_play_deck2 = 0;
+    d.list_advance_deck2 = 0;
+    if (d.record_standby) decks::leave_record_standby();
+  }
+}
+
+void open_midi(const char* path, WORD name_at) {
+  auto& d = console().decks;
+  decks::MidiDeck& midi = d.midi;
+  HWND window = console().shell.window;
+  if (midi.has_file()) {
+    d.last_error_midi = decks::send("stop %s", midi.alias, window);
+    d.last_error_midi = decks::send("close %s", midi.alias, window);
+  }
+  std::snprintf(midi.path.data(), midi.path.size(), "%s", path);
+  if (const MCIERROR error = open_file(midi.path.data(), " type sequencer alias ", midi.alias)) {
+    decks::mci_error_box(error);
+    d.last_error_midi = decks::send("close %s", midi.alias);
+    midi.path[0] = '\0';
+    midi.device_id = 0;
+    midi.state = decks::stopped;
+    decks::redraw_midi_display();
+    return;
+  }
+  midi.name_offset = name_at;
+  midi.device_id = mciGetDeviceIDA(midi.alias);
+  midi.state = decks::stopped;
+  decks::read_midi_length();
+  decks::redraw_midi_information();
+  decks::update_midi_position();
+  d.list_play_midi = 0;
+}
+
+}  // namespace
+
+LRESULT on_open(HWND, UINT, WPARAM wparam, LPARAM) {
+  const int id = static_cast<int>(LOWORD(wparam));
+  const Target* target = nullptr;
+  for (const Target& t : targets)
+    if (t.command == id) target = &t;
+  if (!target) return 0;
+  const bool midi = id == cmd::midi_open;
+
+  char last_dir[decks::path_buffer] = "";
+  GetPrivateProfileStringA(directory_section, last_dir_key, "", last_dir, sizeof last_dir,
+                           shell::settings_file);
+  char path[decks::path_buffer];
+  WORD name_at = 0;
+  if (!choose_file(target->filter, !midi, last_dir, path, &name_at)) return 0;
+  const std::string directory(path, std::min<std::size_t>(name_at, std::strlen(path)));
+  WritePrivateProfileStringA(directory_section, last_dir_key, directory.c_str(),
+                             shell::settings_file);
+
+  if (midi)
+    open_midi(path, name_at);
+  else
+    open_wave(decks::wave_deck(id == cmd::deck2_open ? 2 : 1), path, name_at);
+  return 0;
+}
+
+}  // namespace playlists
+
+namespace decks {
+
+void mci_error_box(MCIERROR code) {
+  char text[256];
+  if (!mciGetErrorStringA(code, text, sizeof text)) std::snprintf(text, sizeof text, "Unknow Error");
+  MessageBoxA(console().shell.window, text, "MCI Error", MB_ICONEXCLAMATION | MB_OK);
+}
+
+}  // namespace decks

@@ -1,4 +1,5 @@
 // Start-up in order, and the message loop.
+#include "decks/recorder.h"
 #include "mixer/mixer.h"
 #include "res/resources.h"
 #include "shell/console.h"
@@ -57,6 +58,7 @@ bool start(HINSTANCE instance, int show) {
   }
   ShowWindow(window, show);
   UpdateWindow(window);
+  decks::offer_lost_recordings();
   accelerators() = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(res::accelerators_console));
   return true;
 }

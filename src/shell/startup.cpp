@@ -1,4 +1,5 @@
 // Start-up in order, and the message loop.
+#include "cd/cd.h"
 #include "decks/recorder.h"
 #include "mixer/mixer.h"
 #include "res/resources.h"
@@ -56,6 +57,7 @@ bool start(HINSTANCE instance, int show) {
     MessageBoxA(nullptr, "Set Timer failure. Program terminated.", nullptr, MB_OK);
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
+  cd::detect_disc();
   ShowWindow(window, show);
   UpdateWindow(window);
   decks::offer_lost_recordings();

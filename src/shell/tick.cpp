@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cd/cd.h"
 #include "decks/decks.h"
 #include "platform/win32.h"
 #include "shell/commands.h"
@@ -11,11 +12,6 @@
 
 namespace shell {
 namespace {
-
-// The CD tick and end of play are the CD player's once it exists; until then a tick has
-// nothing more to show of it.
-void cd_tick() {}
-void cd_end_of_play() {}
 
 unsigned send(const char* format, const char* alias, HWND callback = nullptr) {
   char command[128];
@@ -53,7 +49,7 @@ void tick(HWND, UINT, UINT_PTR, DWORD) {
     if (d.deck2.state == decks::playing || d.deck2.state == decks::recording)
       decks::update_wave_position(d.deck2);
   }
-  if (panels.cd) cd_tick();
+  if (panels.cd) cd::tick();
 }
 
 LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
@@ -76,7 +72,7 @@ LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
   }
   if (id == d.deck1.device_id) wave_deck_ended(hwnd, d.deck1, d.list_play_deck1);
   else if (id == d.deck2.device_id) wave_deck_ended(hwnd, d.deck2, d.list_play_deck2);
-  if (id == console().cd.device_id) cd_end_of_play();
+  if (id == console().cd.device_id) cd::end_of_play(hwnd);
   return 0;
 }
 

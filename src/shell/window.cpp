@@ -2,7 +2,7 @@
 // shutdown.
 #include <array>
 
-#include "cd/cd_state.h"
+#include "cd/cd.h"
 #include "decks/decks.h"
 #include "decks/midi_deck.h"
 #include "decks/recorder.h"
@@ -144,12 +144,12 @@ const std::array<Row, 56> command_table{{
     {cmd::midi_playlist, not_built},
     {cmd::close, on_close},
     {cmd::minimize, on_minimize},
-    {cmd::cd_play, not_built},
-    {cmd::cd_stop, not_built},
-    {cmd::cd_eject, not_built},
-    {cmd::cd_pause, not_built},
-    {cmd::cd_previous, not_built},
-    {cmd::cd_next, not_built},
+    {cmd::cd_play, cd::on_play},
+    {cmd::cd_stop, cd::on_stop},
+    {cmd::cd_eject, cd::on_eject},
+    {cmd::cd_pause, cd::on_pause},
+    {cmd::cd_previous, cd::on_previous},
+    {cmd::cd_next, cd::on_next},
     {cmd::cd_edit, not_built},
     {cmd::cd_program, not_built},
     {cmd::cd_random, not_built},

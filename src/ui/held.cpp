@@ -1,6 +1,7 @@
 // Held buttons: they act once per tick while pressed, never on a click.
 #include <array>
 
+#include "cd/cd.h"
 #include "decks/decks.h"
 #include "decks/midi_deck.h"
 #include "mixer/mixer.h"
@@ -32,8 +33,8 @@ const std::array<HeldRow, 14> held_rows{{
     {cmd::wave_step_forward, decks::on_wave_step},  // wave step forward
     {cmd::wave_volume_down, mixer::held_volume_step<mixer::wave, mixer::Direction::down>},  // volume down, wave channel
     {cmd::wave_volume_up, mixer::held_volume_step<mixer::wave, mixer::Direction::up>},    // volume up, wave channel
-    {cmd::cd_rewind, not_built},          // CD back 5 seconds while playing
-    {cmd::cd_fast_forward, not_built},    // CD forward 5 seconds while playing
+    {cmd::cd_rewind, cd::on_rewind},              // CD back 5 seconds while playing
+    {cmd::cd_fast_forward, cd::on_fast_forward},  // CD forward 5 seconds while playing
     {cmd::cd_volume_down, mixer::held_volume_step<mixer::cd, mixer::Direction::down>},    // volume down, CD channel
     {cmd::cd_volume_up, mixer::held_volume_step<mixer::cd, mixer::Direction::up>},      // volume up, CD channel
 }};

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cd/cd.h"
 #include "decks/decks.h"
 #include "mixer/mixer.h"
 #include "shell/console.h"
@@ -91,6 +92,7 @@ LRESULT on_paint(HWND hwnd, UINT, WPARAM, LPARAM) {
   EndPaint(hwnd, &ps);
   mixer::repaint();
   // The dynamic elements of each shown panel, each part with its own window DC.
+  if (p.cd) cd::repaint();
   if (p.midi) decks::paint_midi_panel();
   decks::paint_wave_panel();
   return 0;

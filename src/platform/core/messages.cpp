@@ -219,8 +219,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SYSKEYDOWN:
-      if (wparam == static_cast<WPARAM>(VK_F4) && (lparam & (1 << 29)))
-        SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // Alt+F4 closes the top-level window, also when a child window has the focus.
+      if (wparam == static_cast<WPARAM>(VK_F4) && (lparam & (1 << 29))) {
+        Window* w = window_from(hwnd);
+        if (w) SendMessageA(handle_of(top_level_of(w)), WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
       return 0;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);

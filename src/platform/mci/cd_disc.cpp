@@ -17,6 +17,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/layer.h"
+
 namespace mci {
 
 namespace {
@@ -173,6 +175,7 @@ class ImageDisc final : public Disc {
   }
 
   State state() override {
+    follow_setting();
     std::lock_guard lock(mutex_);
     return tray_open_ ? State::tray_open : cdio_ ? State::ready : State::no_disc;
   }
@@ -233,11 +236,43 @@ class ImageDisc final : public Disc {
   }
 
  private:
+  // Naming another image in the settings changes the disc as a person changes a disc in a
+  // drive: the tray is open for a moment, so that the player sees the disc go, and then
+  // closes on the image now named. Only a changed settings file is read again.
+  void follow_setting() {
+    const Stamp settings = stamp_of(platform::settings_folder() + "/kelvox.ini");
+    if (settings != settings_stamp_) {
+      settings_stamp_ = settings;
+      const std::string named = cd_setting();
+      bool other;
+      {
+        std::lock_guard lock(mutex_);
+        other = !named.empty() && named != path_ && !is_block_device(named) && !tray_open_;
+      }
+      if (other) {
+        open_tray();
+        swapping_ = true;
+        swapping_since_ = GetTickCount();
+      }
+    }
+    if (swapping_ && GetTickCount() - swapping_since_ >= swap_ms) {
+      swapping_ = false;
+      close_tray();
+    }
+  }
+
+  // How long the tray of an image stays open while the image is changed: longer than one
+  // tick of the console, so that it sees the door open.
+  static constexpr DWORD swap_ms = 400;
+
   std::mutex mutex_;
   std::string path_;
   CdIo_t* cdio_;
   bool tray_open_ = false;
   bool changed_ = false;
+  Stamp settings_stamp_ = stamp_of(platform::settings_folder() + "/kelvox.ini");
+  bool swapping_ = false;
+  DWORD swapping_since_ = 0;
 };
 
 // ---- a drive --------------------------------------------------------------------------------

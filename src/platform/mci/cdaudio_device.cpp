@@ -1,6 +1,8 @@
 // The CD audio device: the disc's table of contents, a transport (play ranges, pause, stop,
 // seek), the tray, and positions packed in the device's time format.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <optional>
 
 #include "platform/mci/cd_playback.h"
@@ -50,6 +52,18 @@ class CdAudioDevice final : public Device, public audio::Client {
         reply.text = "CD audio";
         return 0;
       default: return MCIERR_UNSUPPORTED_FUNCTION;
+    }
+  }
+
+  // "wait": back when the range has played to its end or was cut short. Under the tests'
+  // virtual clock nothing moves while we wait.
+  void wait_for_range() override {
+    while (true) {
+      {
+        std::lock_guard lock(mutex_);
+        if (audio::engine().virtual_time() || mode_ != Mode::playing) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
 

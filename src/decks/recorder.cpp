@@ -162,16 +162,23 @@ LRESULT on_save(HWND, UINT, WPARAM, LPARAM) {
 }
 
 // Asked until the recording is saved or the user declines: a cancelled save dialog or a
-// failed save asks again rather than letting the close that follows drop the recording.
+// failed save asks again rather than letting the close that follows drop the recording. A
+// dialog cancelled again and again (nobody there to answer it) ends the asking.
 void ask_to_save() {
+  constexpr int most_cancels = 3;
   auto& d = console().decks;
   WaveDeck& deck = d.deck2;
   char question[path_buffer + 64];
   std::snprintf(question, sizeof question, "%s was modified. Do you want to save it?", file_name(deck));
-  while (MessageBoxA(console().shell.window, question, "Verify", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+  int cancels = 0;
+  while (cancels < most_cancels &&
+         MessageBoxA(console().shell.window, question, "Verify", MB_YESNO | MB_ICONQUESTION) == IDYES) {
     char path[file_buffer];
     WORD name_at = 0;
-    if (!choose_save_path(file_name(deck), nullptr, path, &name_at)) continue;
+    if (!choose_save_path(file_name(deck), nullptr, path, &name_at)) {
+      ++cancels;
+      continue;
+    }
     if (const MCIERROR error = send_save(deck.alias, path)) {
       d.last_error_wave = error;
       mci_error_box(error);

@@ -28,7 +28,7 @@ MCIERROR WaveRecording::begin(const std::string& folder) {
   std::string pattern = folder + "/" + working_file_prefix + "XXXXXX" + working_file_suffix;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ::mkstemps(name.data(), static_cast<int>(std::string(working_file_suffix).size()));
+  const int fd = ::mkostemps(name.data(), static_cast<int>(std::string(working_file_suffix).size()), O_CLOEXEC);
   if (fd < 0) return MCIERR_FILE_WRITE;
   path_ = name.data();
   // The lock lives on a second descriptor of the same open file, so it outlasts libsndfile's

@@ -16,6 +16,8 @@ echo "== build with sanitizers"
 "$here/scripts/build.sh" "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKELVOX_SANITIZE=ON \
   -DKELVOX_BENCH=OFF
 echo "== tests with sanitizers"
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# Leaks are checked too; the suppressions name only third-party libraries.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$here/build-sanitize" && ctest --output-on-failure -j"$jobs" -E '^e2e$')

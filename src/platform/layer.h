@@ -105,6 +105,19 @@ std::uint32_t next_timer_due();
 // True when WM_QUIT has been posted; its exit code.
 bool quit_posted(int* exit_code);
 
+// ---- the end of the session -------------------------------------------------------------------
+// Makes SIGTERM, SIGINT and SIGHUP end the session: the message loop sends WM_QUERYENDSESSION
+// and WM_ENDSESSION to every top-level window (then posts WM_QUIT if nothing else did), after
+// every modal loop has given way; a second signal ends the process at once. Returns the read
+// end of a pipe that becomes readable when a signal arrives, for a backend that sleeps in its
+// own event loop (which drains it with drain_end_signal_pipe), or -1.
+int watch_end_signals();
+void drain_end_signal_pipe();
+// True from the first such signal on. Nothing may wait for a person then: message boxes answer
+// at once without being shown, dialogs and menus close as cancelled, and a sound device closed
+// keeps its unsaved recording where the next start finds it.
+bool session_ending();
+
 // ---- virtual time ----------------------------------------------------------------------------
 // Parts that move with a virtual clock (the manual audio device of the headless backend)
 // register here. The headless backend calls every listener, in registration order, each time it

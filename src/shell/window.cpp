@@ -83,12 +83,20 @@ LRESULT on_sys_key_down(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+// The session is ending (a logout, or the process was asked to stop): the same orderly close as
+// the close button. Nobody is there to answer a question, so none waits: the layer answers
+// every box as unanswered, and a recording not yet saved stays where the next start finds it.
+LRESULT on_end_session(HWND hwnd, UINT, WPARAM ending, LPARAM) {
+  if (ending && IsWindow(hwnd)) on_close(hwnd, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 LRESULT on_minimize(HWND hwnd, UINT, WPARAM, LPARAM) {
   ShowWindow(hwnd, SW_MINIMIZE);
   return 0;
 }
 
-const std::array<Row, 16> message_table{{
+const std::array<Row, 17> message_table{{
     {WM_MOUSEMOVE, ui::on_mouse_move},
     {WM_COMMAND, on_command},
     {WM_DRAWITEM, ui::on_draw_item},
@@ -105,6 +113,7 @@ const std::array<Row, 16> message_table{{
     {WM_PALETTEISCHANGING, ui::on_palette_changed},
     {WM_TIMER, decks::on_timer},
     {MM_MIXM_CONTROL_CHANGE, mixer::on_control_change},
+    {WM_ENDSESSION, on_end_session},
 }};
 
 const std::array<Row, 56> command_table{{

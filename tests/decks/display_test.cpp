@@ -109,8 +109,11 @@ TEST_F(Decks, TheReelsTurnWhilePlayingAndAClickShowsTheInformation) {
   h.backend().menu_answers.push_back(0);
   h.click(150, wave_top() + 41);
   ASSERT_FALSE(h.backend().menus_shown.empty());
-  for (const auto& item : h.backend().menus_shown.back().items)
-    if (item.id == cmd::deck1_show_information) EXPECT_TRUE(item.checked);
+  for (const auto& item : h.backend().menus_shown.back().items) {
+    if (item.id == cmd::deck1_show_information) {
+      EXPECT_TRUE(item.checked);
+    }
+  }
   h.click(deck1.display.x + 60, top + 20);
   EXPECT_EQ(deck1.show_information, 0);
   EXPECT_EQ(count_colour(h, left, top, right, top + 42, yellow), 0);

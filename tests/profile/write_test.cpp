@@ -170,3 +170,50 @@ TEST_F(ProfileTest, RewriteKeepsPermissionsAndSymbolicLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    found.push_back(entry.path().filename().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// People keep their settings as links into a dotfiles checkout, where the file may not exist
+// yet (nor the folder that would hold it). The write fills in the file at the end of the links;
+// the lock lies beside that file.
+TEST_F(ProfileTest, ADanglingLinkStaysALinkAndItsTargetIsMade) {
+  std::filesystem::create_directories(folder_);
+  const std::string dotfiles = root_ + "/dotfiles";
+  std::filesystem::create_directories(dotfiles);
+  // Absolute, relative and a chain of two, the last into a folder that does not exist yet.
+  std::filesystem::create_symlink(dotfiles + "/kelvox.ini", path("kelvox.ini"));
+  std::filesystem::create_symlink("../dotfiles/lists/wavelist.ini", path("wavelist.ini"));
+  std::filesystem::create_symlink("step.ini", path("midilist.ini"));
+  std::filesystem::create_symlink(dotfiles + "/midi/midilist.ini", path("step.ini"));
+  for (const char* name : {"kelvox.ini", "wavelist.ini", "midilist.ini"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(WritePrivateProfileStringA("Kelvo", "WaveOn", "NO", name));
+    EXPECT_TRUE(std::filesystem::is_symlink(path(name)));
+    char value[16];
+    GetPrivateProfileStringA("Kelvo", "WaveOn", "", value, sizeof value, name);
+    EXPECT_STREQ(value, "NO");
+  }
+  EXPECT_EQ(names_in(dotfiles + "/lists"), (std::vector<std::string>{"wavelist.ini", "wavelist.ini.lock"}));
+  EXPECT_EQ(names_in(dotfiles + "/midi"), (std::vector<std::string>{"midilist.ini", "midilist.ini.lock"}));
+  EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"kelvox.ini", "midilist.ini", "step.ini", "wavelist.ini"}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dotfiles + "/kelvox.ini"));
+}
+
+TEST_F(ProfileTest, ALoopOfLinksIsNotWrittenThrough) {
+  std::filesystem::create_directories(folder_);
+  std::filesystem::create_symlink("b.ini", path("a.ini"));
+  std::filesystem::create_symlink("a.ini", path("b.ini"));
+  EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", "a.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("a.ini")));
+  EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"a.ini", "b.ini"}));
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 namespace platform {
 namespace core {
 void reset_queue();
+void reset_session_end();
+void reset_accelerators();
 }
 
 namespace {
@@ -40,6 +42,8 @@ void reset() {
   core::reset_queue();
   core::reset_gdi();
   core::reset_cursors();
+  core::reset_session_end();
+  core::reset_accelerators();
 }
 
 int add_clock_listener(std::function<void(std::uint32_t now_ms)> listener) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 #include <map>
+#include <set>
 
 #include "platform/core/internal.h"
 #include "platform/resources.h"
@@ -50,8 +51,15 @@ struct Cursor {
   bool system;
 };
 
-std::map<int, Cursor*>& system_cursors() {
-  static std::map<int, Cursor*> cursors;
+// The system's cursors are shared and live as long as the process; the program's own are
+// made per load and freed by DestroyCursor, or by reset().
+std::map<int, Cursor>& system_cursors() {
+  static std::map<int, Cursor> cursors;
+  return cursors;
+}
+
+std::set<Cursor*>& loaded_cursors() {
+  static std::set<Cursor*> cursors;
   return cursors;
 }
 
@@ -117,7 +125,10 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-void reset_cursors() {}
+void reset_cursors() {
+  for (Cursor* c : loaded_cursors()) delete c;
+  loaded_cursors().clear();
+}
 
 }  // namespace platform::core
 
@@ -171,16 +182,19 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
   if (!instance) {
     if (id != 32512 && id != 32649) return nullptr;
     auto& cursors = system_cursors();
-    if (!cursors.count(id)) cursors[id] = new Cursor{id, true};  // shared, never freed
-    return reinterpret_cast<HCURSOR>(cursors[id]);
+    auto it = cursors.try_emplace(id, Cursor{id, true}).first;
+    return reinterpret_cast<HCURSOR>(&it->second);
   }
   if (!platform::find_file_resource(platform::program_resources().cursors, name)) return nullptr;
-  return reinterpret_cast<HCURSOR>(new Cursor{id, false});
+  auto* c = new Cursor{id, false};
+  loaded_cursors().insert(c);
+  return reinterpret_cast<HCURSOR>(c);
 }
 
 BOOL DestroyCursor(HCURSOR cursor) {
   auto* c = reinterpret_cast<Cursor*>(cursor);
-  if (!c || c->system) return FALSE;
+  // A system cursor, or one already destroyed, is not the caller's to free.
+  if (!loaded_cursors().erase(c)) return FALSE;
   delete c;
   return TRUE;
 }
@@ -213,9 +227,26 @@ DWORD SetClassLongA(HWND hwnd, int index, LONG value) {
   return static_cast<DWORD>(SetClassLongPtrA(hwnd, index, static_cast<std::uintptr_t>(value)));
 }
 
+namespace {
+
+// What a box answers when nobody can: the way out that commits to nothing.
+int unanswered(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  return platform::backend().message_box(owner, text ? text : "", caption ? caption : "Error",
-                                         type);
+  // Once the session is ending nobody is there to answer: the box is not shown, and one that
+  // was up when the end came counts as unanswered.
+  if (platform::session_ending()) return unanswered(type);
+  int answer = platform::backend().message_box(owner, text ? text : "", caption ? caption : "Error", type);
+  return platform::session_ending() ? unanswered(type) : answer;
 }
 
 namespace platform {

@@ -82,6 +82,17 @@ void reset_gdi();
 void reset_windows();
 void reset_cursors();
 
+// The end of the session (session_end.cpp). A modal loop holds a ModalLoop while it runs, so
+// that the session's end is delivered only to the main loop, after every modal loop gave way.
+struct ModalLoop {
+  ModalLoop();
+  ~ModalLoop();
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+};
+void deliver_session_end();
+void reset_session_end();
+
 // The owner-drawn BUTTON class's procedure.
 LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void register_system_classes();

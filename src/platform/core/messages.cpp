@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "platform/core/internal.h"
 #include "platform/resources.h"
@@ -114,6 +115,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT re
   auto in_range = [&](UINT m) {
     return (filter_min == 0 && filter_max == 0) || (m >= filter_min && m <= filter_max);
   };
+  if (remove & PM_REMOVE) deliver_session_end();
   std::uint32_t now = platform::backend().now_ms();
   {
     std::lock_guard lock(q.mutex);
@@ -212,6 +214,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
@@ -247,7 +251,20 @@ namespace {
 struct AcceleratorTable {
   std::vector<ACCEL> entries;
 };
+// Every table loaded and not yet destroyed: reset() frees them, and a handle that is not one of
+// them translates nothing.
+std::set<AcceleratorTable*>& accelerator_tables() {
+  static std::set<AcceleratorTable*> tables;
+  return tables;
+}
 }  // namespace
+
+namespace platform::core {
+void reset_accelerators() {
+  for (AcceleratorTable* t : accelerator_tables()) delete t;
+  accelerator_tables().clear();
+}
+}  // namespace platform::core
 
 HACCEL LoadAcceleratorsA(HINSTANCE, LPCSTR name) {
   if (!IS_INTRESOURCE(name)) return nullptr;
@@ -255,13 +272,16 @@ HACCEL LoadAcceleratorsA(HINSTANCE, LPCSTR name) {
   for (const auto& table : platform::program_resources().accelerators)
     if (table.id == id) {
       auto* t = new AcceleratorTable{{table.entries.begin(), table.entries.end()}};
+      accelerator_tables().insert(t);
       return reinterpret_cast<HACCEL>(t);
     }
   return nullptr;
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table) {
-  delete reinterpret_cast<AcceleratorTable*>(table);
+  auto* t = reinterpret_cast<AcceleratorTable*>(table);
+  if (!accelerator_tables().erase(t)) return FALSE;
+  delete t;
   return TRUE;
 }
 
@@ -274,6 +294,7 @@ unsigned& key_modifiers() {
 
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, const MSG* msg) {
   if (!table || !msg || !hwnd) return 0;
+  if (!accelerator_tables().count(reinterpret_cast<AcceleratorTable*>(table))) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
   if (!matches(hwnd, msg->hwnd)) return 0;
   unsigned held = key_modifiers() & (FSHIFT | FCONTROL | FALT);

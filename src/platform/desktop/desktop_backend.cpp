@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -170,6 +171,13 @@ class DesktopBackend : public Backend {
       pixmap.loadFromData(icon->data, static_cast<uint>(icon->size), "PNG");
       QApplication::setWindowIcon(QIcon(pixmap));
     }
+    // A signal that ends the session wakes the loop through this pipe; the message loop does
+    // the rest.
+    const int signal_pipe = watch_end_signals();
+    if (signal_pipe >= 0) {
+      end_signals_ = std::make_unique<QSocketNotifier>(signal_pipe, QSocketNotifier::Read);
+      QObject::connect(end_signals_.get(), &QSocketNotifier::activated, [] { drain_end_signal_pipe(); });
+    }
   }
 
   std::uint32_t now_ms() override { return static_cast<std::uint32_t>(clock_.elapsed()); }
@@ -323,6 +331,7 @@ class DesktopBackend : public Backend {
   QAbstractEventDispatcher* dispatcher_;
   std::map<HWND, std::unique_ptr<FaceWidget>> widgets_;
   std::map<HWND, bool> dirty_;
+  std::unique_ptr<QSocketNotifier> end_signals_;
 };
 
 }  // namespace

@@ -303,8 +303,14 @@ INT_PTR run_dialog(const DialogResource& r, HWND owner, DLGPROC proc, LPARAM par
 }
 
 void run_modal_loop(const std::function<bool()>& done, HWND dialog) {
+  core::ModalLoop modal;
   for (;;) {
     if (done()) return;
+    if (session_ending()) {
+      // Nobody is there to answer: the dialog is cancelled and the main loop ends the session.
+      if (dialog) EndDialog(dialog, IDCANCEL);
+      return;
+    }
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/layer.h"
 #include "platform/mci/driver.h"
 #include "platform/win32.h"
 
@@ -131,7 +132,7 @@ int take_over_lost_recording(const std::string& path, unsigned* error) {
 }
 
 void keep_recordings_on_close(bool keep) { keep_on_close = keep; }
-bool recordings_kept_on_close() { return keep_on_close; }
+bool recordings_kept_on_close() { return keep_on_close || platform::session_ending(); }
 
 }  // namespace mci
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/layer.h"
+
 namespace mci {
 
 namespace {
@@ -59,7 +61,9 @@ std::shared_ptr<SoundFile> SoundFile::open(const std::string& path, bool tempora
 
 SoundFile::~SoundFile() {
   if (file_) sf_close(file_);
-  if (temporary_) ::unlink(path_.c_str());
+  // A recording not yet saved outlives a session that ends (a logout, a signal): the next start
+  // offers it back.
+  if (temporary_ && !platform::session_ending()) ::unlink(path_.c_str());
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
@@ -171,39 +175,17 @@ MCIERROR check_file_name(const std::string& path) {
 
 // ---- writing a WAV atomically ------------------------------------------------------------
 
-namespace {
-
-mode_t file_mode() {
-  // New files get 0666 less the process's umask, like any file the user makes; the umask is
-  // read without changing it (umask() would, for every thread).
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-  return 0644;
-}
-
-}  // namespace
-
 MCIERROR AtomicWav::begin(const std::string& path, const WaveFormat& format) {
   if (MCIERROR e = check_file_name(path)) return e;
   target = path;
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string pattern = folder + "/.kelvox-save-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return MCIERR_FILE_NOT_SAVED;
-  temp = name.data();
-  ::fchmod(fd, file_mode());
+  if (!out.create(path, platform::new_file_mode())) return MCIERR_FILE_NOT_SAVED;
   SF_INFO info{};
   info.samplerate = format.rate;
   info.channels = format.channels;
   info.format = SF_FORMAT_WAV | format.sndfile_subformat();
-  file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  // The descriptor stays the NewFile's: libsndfile must not close it.
+  file = sf_open_fd(out.fd(), SFM_WRITE, &info, SF_FALSE);
   if (!file) {
-    ::close(fd);
     abandon();
     return MCIERR_FILE_NOT_SAVED;
   }
@@ -216,25 +198,17 @@ bool AtomicWav::write(const double* frames, sf_count_t count) { return sf_writef
 MCIERROR AtomicWav::commit() {
   const int closed = sf_close(file);
   file = nullptr;
-  bool ok = closed == 0;
-  if (ok) {
-    const int fd = ::open(temp.c_str(), O_RDONLY);
-    ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-  }
-  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (closed != 0 || !out.commit()) {
     abandon();
     return MCIERR_FILE_NOT_SAVED;
   }
-  temp.clear();
   return 0;
 }
 
 void AtomicWav::abandon() {
   if (file) sf_close(file);
   file = nullptr;
-  if (!temp.empty()) ::unlink(temp.c_str());
-  temp.clear();
+  out.abandon();
 }
 
 }  // namespace mci

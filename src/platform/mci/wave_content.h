@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/new_file.h"
 #include "platform/win32.h"
 
 namespace mci {
@@ -88,10 +89,11 @@ class WaveContent {
 // `bits` first so that a sample that came from a `bits`-bit file goes back exactly.
 void quantize(const float* in, int* out, std::size_t count, int bits);
 
-// Writes `frames` frames from `read` to `path` as a WAV in `format`: into a temporary file in
-// the same folder, flushed to the disk, then renamed over the path, so the file is either the
-// old one or the whole new one. `read(Sample* buffer, frames_wanted)` returns frames read;
-// Sample is int for PCM (exact at every bit depth) and double for floating-point samples.
+// Writes `frames` frames from `read` to `path` as a WAV in `format`: into a new file in the
+// same folder (unnamed where the file system allows, so that a save cut short leaves nothing),
+// flushed to the disk, then put in the path's place, so the file is either the old one or the
+// whole new one. `read(Sample* buffer, frames_wanted)` returns frames read; Sample is int for
+// PCM (exact at every bit depth) and double for floating-point samples.
 template <typename Sample, typename Reader>
 MCIERROR write_wav_atomically(const std::string& path, const WaveFormat& format, sf_count_t frames, Reader read);
 
@@ -107,7 +109,7 @@ struct AtomicWav {
   void abandon();
   ~AtomicWav() { abandon(); }
   std::string target;
-  std::string temp;
+  platform::NewFile out;
   SNDFILE* file = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/audio/engine.h"
 #include "platform/mci/lost_recordings.h"
+#include "platform/layer.h"
 
 namespace mci {
 
@@ -155,9 +156,10 @@ MCIERROR WaveRecording::finish(WaveContent& content) {
 }
 
 void WaveRecording::abandon() {
-  if (file_) sf_close(file_);
+  if (file_) sf_close(file_);  // writes the header: what was recorded is a whole WAV file
   file_ = nullptr;
-  if (!path_.empty()) ::unlink(path_.c_str());
+  // At the end of the session the recording stays where the next start finds it.
+  if (!path_.empty() && !platform::session_ending()) ::unlink(path_.c_str());
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = -1;
 }

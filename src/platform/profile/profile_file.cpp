@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/kernel/new_file.h"
 #include "platform/layer.h"
 
 namespace platform::profile {
@@ -43,24 +44,11 @@ class FileLock {
   int fd_ = -1;
 };
 
-// A settings file that is a symbolic link is written through the link, so that the link stays.
-std::string write_target(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      std::string target(real);
-      std::free(real);
-      return target;
-    }
-  }
-  return path;
-}
-
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// Folders on the way to the file at the end of a settings link, made as the settings folder is
+// (a fresh checkout of someone's dotfiles has no folder that held no file yet).
+void make_folders_for(const std::string& target) {
+  for (std::size_t slash = target.find('/', 1); slash != std::string::npos; slash = target.find('/', slash + 1))
+    ::mkdir(target.substr(0, slash).c_str(), 0700);
 }
 
 bool write_all(int fd, std::string_view text) {
@@ -75,38 +63,19 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
-// Writes `text` to a new file beside `target`, flushes it and renames it over `target`. The new
-// file takes the old one's permissions, or the usual ones (0666 less the umask) when new.
+// Writes `text` to a new file in `target`'s folder, flushes it and puts it in the target's place
+// (see NewFile: a write cut short leaves nothing behind). The new file takes the old one's
+// permissions, or the usual ones (0666 less the umask) when new.
 bool replace_file(const std::string& target, std::string_view text, const struct stat* old) {
-  static std::atomic<unsigned> temporaries_made{0};
-  const std::string folder = folder_of(target);
-  const std::string name = target.substr(target.rfind('/') + 1);
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = folder + "/." + name + "." + std::to_string(::getpid()) + "." +
-                std::to_string(temporaries_made++) + ".tmp";
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  if (old) ::fchmod(fd, old->st_mode & 07777);
-  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
+  NewFile file;
+  if (!file.create(target, old ? old->st_mode & 07777 : new_file_mode())) return false;
+  if (!write_all(file.fd(), text)) {
     const int error = errno;
-    ::unlink(temporary.c_str());
+    file.abandon();
     errno = error;
     return false;
   }
-  // The rename itself reaches the disc only with the folder.
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd >= 0) {
-    ::fsync(folder_fd);
-    ::close(folder_fd);
-  }
-  return true;
+  return file.commit();
 }
 
 ReadResult read_file(const std::string& path, std::string& text, bool& cut_short) {
@@ -173,6 +142,8 @@ ReadResult read_text(const std::string& path, std::string& text) {
 
 bool edit_file(const std::string& path, const Edit& edit) {
   const std::string target = write_target(path);
+  if (target.empty()) return false;
+  if (target != path) make_folders_for(target);
   FileLock lock(target);
   if (!lock.held()) return false;
 
@@ -200,7 +171,8 @@ bool remove_file(const std::string& path) {
   bool removed = false;
   int error = 0;
   {
-    FileLock lock(write_target(path));
+    const std::string target = write_target(path);
+    FileLock lock(target.empty() ? path : target);
     removed = ::unlink(path.c_str()) == 0;
     error = errno;
   }

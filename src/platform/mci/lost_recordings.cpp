@@ -174,6 +174,8 @@ UINT waveFindLostRecordingsA(WAVELOSTRECORDINGA* list, UINT max) {
 }
 
 BOOL waveDeleteLostRecordingA(LPCSTR path) {
+  // A question that the end of the session answered "No" was never asked of anyone.
+  if (platform::session_ending()) return FALSE;
   if (!path || !mci::in_recordings_folder(path)) return FALSE;
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return FALSE;

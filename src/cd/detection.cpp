@@ -25,6 +25,14 @@ DWORD status_value(DWORD item, DWORD flags = 0, DWORD track = 0) {
   return p.last_error ? 0 : static_cast<DWORD>(status_block.dwReturn);
 }
 
+// Parks the drive at an entry: playback ends there.
+void park(int track) {
+  seek_to(track);
+  draw_play_state_lamp();
+  draw_track_strip();
+  show_position();
+}
+
 }  // namespace
 
 State& player() { return console().cd; }
@@ -161,14 +169,6 @@ void tick() {
     const Position at = read_position();
     draw_digits(at.track, at.minutes, at.seconds);
   }
-}
-
-// Parks the drive at the current entry: the end of playback.
-static void park(int track) {
-  seek_to(track);
-  draw_play_state_lamp();
-  draw_track_strip();
-  show_position();
 }
 
 void end_of_play(HWND hwnd) {

@@ -68,6 +68,10 @@ class Backend {
   // Shows a pop-up menu until the user picks an item or dismisses it; returns the item's id,
   // or 0 when dismissed.
   virtual int track_popup_menu(const PopupMenu& menu) = 0;
+
+  // The program described what plays (SetMediaSessionInfoA). False when the backend has no
+  // media session service to show it.
+  virtual bool media_session_changed(const struct MediaSession&) { return false; }
 };
 
 // Installs the backend of this process (replacing the previous one). Without one, a plain
@@ -105,6 +109,31 @@ std::uint32_t next_timer_due();
 // True when WM_QUIT has been posted; its exit code.
 bool quit_posted(int* exit_code);
 
+// ---- what the desktop hands the program (win32_shell.h) ------------------------------------------
+// True when the top-level window accepts dropped files.
+bool accepts_files(HWND top);
+// Files dropped at a client point of a top-level window that accepts files: WM_DROPFILES is
+// posted to it. False (and nothing posted) when it does not accept files or `paths` is empty.
+bool drop_files(HWND top, int client_x, int client_y, const std::vector<std::string>& paths);
+// A media key, or a request of the desktop's media controls: WM_APPCOMMAND posted to `hwnd`.
+void app_command(HWND hwnd, short command);
+// What the program last told the media session.
+struct MediaSession {
+  HWND window = nullptr;  // null until the program sets the session
+  DWORD status = 0;       // MEDIASESSION_ value
+  std::string title;
+  std::string album;
+  DWORD length_ms = 0;
+  DWORD track = 0;
+  bool can_next = false;
+  bool can_previous = false;
+};
+const MediaSession& media_session();
+// A second instance's command line, handed to the session's window as WM_COPYDATA (sent, so
+// the data lives while the window reads it). False when no window has the session.
+bool deliver_command_line(const std::string& command_line);
+// Quotes arguments into one command line that CommandLineToArgvA splits back exactly.
+std::string join_command_line(const std::vector<std::string>& arguments);
 // ---- the end of the session -------------------------------------------------------------------
 // Makes SIGTERM, SIGINT and SIGHUP end the session: the message loop sends WM_QUERYENDSESSION
 // and WM_ENDSESSION to every top-level window (then posts WM_QUIT if nothing else did), after

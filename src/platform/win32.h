@@ -35,6 +35,7 @@ DECLARE_KELVOX_HANDLE(HACCEL);
 DECLARE_KELVOX_HANDLE(HCURSOR);
 DECLARE_KELVOX_HANDLE(HICON);
 DECLARE_KELVOX_HANDLE(HGDIOBJ);  // base of every GDI object handle
+DECLARE_KELVOX_HANDLE(HDROP);
 #undef DECLARE_KELVOX_HANDLE
 // GDI object handles are all HGDIOBJ underneath, as SelectObject and DeleteObject take any.
 using HBITMAP = HGDIOBJ;
@@ -103,3 +104,4 @@ struct MSG {
 #include "platform/mmsystem.h"
 #include "platform/mmsystem_mixer.h"
 #include "platform/win32_dialogs.h"
+#include "platform/win32_shell.h"

@@ -173,6 +173,25 @@ LRESULT on_open(HWND, UINT, WPARAM wparam, LPARAM) {
   return 0;
 }
 
+namespace {
+WORD name_offset_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return static_cast<WORD>(slash ? slash - path + 1 : 0);
+}
+}  // namespace
+
+bool open_wave_file(int number, const char* path) {
+  decks::WaveDeck& deck = decks::wave_deck(number);
+  open_wave(deck, path, name_offset_of(path));
+  return deck.has_file() && std::strcmp(deck.path.data(), path) == 0;
+}
+
+bool open_midi_file(const char* path) {
+  open_midi(path, name_offset_of(path));
+  const decks::MidiDeck& midi = console().decks.midi;
+  return midi.has_file() && std::strcmp(midi.path.data(), path) == 0;
+}
+
 }  // namespace playlists
 
 namespace decks {

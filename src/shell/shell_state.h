@@ -33,6 +33,9 @@ struct State {
   // The 3D space and depth levels; nothing changes them.
   unsigned char space_level = 4;
   unsigned char depth_level = 4;
+  // What media keys and the desktop's media controls drive: the source the person last started
+  // or worked (0 the CD player, 1 deck 1, 2 deck 2, 3 the MIDI deck).
+  int media_source = 0;
 };
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 #include "mixer/mixer.h"
 #include "res/resources.h"
 #include "shell/console.h"
+#include "shell/desktop.h"
 #include "shell/shell.h"
 #include "shell/tick.h"
 #include "ui/buttons.h"
@@ -58,6 +59,7 @@ bool start(HINSTANCE instance, int show) {
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
   cd::detect_disc();
+  join_desktop(window);
   ShowWindow(window, show);
   UpdateWindow(window);
   decks::offer_lost_recordings();
@@ -80,8 +82,9 @@ int run_message_loop() {
   return static_cast<int>(msg.wParam);
 }
 
-int win_main(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+int win_main(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) {
   if (!start(instance, show)) return 0;
+  open_command_line(command_line);
   return run_message_loop();
 }
 

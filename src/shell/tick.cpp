@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/desktop.h"
 #include "ui/buttons.h"
 
 namespace shell {
@@ -50,6 +51,7 @@ void tick(HWND, UINT, UINT_PTR, DWORD) {
       decks::update_wave_position(d.deck2);
   }
   if (panels.cd) cd::tick();
+  report_media_session();
 }
 
 LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {

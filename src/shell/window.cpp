@@ -12,6 +12,7 @@
 #include "res/resources.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/desktop.h"
 #include "shell/shell.h"
 #include "shell/tick.h"
 #include "ui/buttons.h"
@@ -26,6 +27,11 @@ struct Row {
   UINT id;
   Handler handler;
 };
+
+int& end_of_play_depth() {
+  static int depth = 0;
+  return depth;
+}
 
 HFONT make_font(int height) {
   return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
@@ -96,7 +102,7 @@ LRESULT on_minimize(HWND hwnd, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-const std::array<Row, 17> message_table{{
+const std::array<Row, 20> message_table{{
     {WM_MOUSEMOVE, ui::on_mouse_move},
     {WM_COMMAND, on_command},
     {WM_DRAWITEM, ui::on_draw_item},
@@ -114,6 +120,10 @@ const std::array<Row, 17> message_table{{
     {WM_TIMER, decks::on_timer},
     {MM_MIXM_CONTROL_CHANGE, mixer::on_control_change},
     {WM_ENDSESSION, on_end_session},
+    // What the desktop hands the console beyond the mouse.
+    {WM_APPCOMMAND, on_app_command},
+    {WM_DROPFILES, on_drop_files},
+    {WM_COPYDATA, on_copy_data},
 }};
 
 const std::array<Row, 56> command_table{{
@@ -180,15 +190,26 @@ const std::array<Row, 56> command_table{{
 LRESULT not_built(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  for (const Row& row : message_table)
-    if (row.id == message) return row.handler(hwnd, message, wparam, lparam);
+  for (const Row& row : message_table) {
+    if (row.id != message) continue;
+    if (message != MM_MCINOTIFY) return row.handler(hwnd, message, wparam, lparam);
+    // Commands that the end-of-play handling sends are the console's own, not the person's.
+    ++end_of_play_depth();
+    LRESULT result = row.handler(hwnd, message, wparam, lparam);
+    --end_of_play_depth();
+    return result;
+  }
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
 LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   UINT id = LOWORD(wparam);
-  for (const Row& row : command_table)
-    if (row.id == id) return row.handler(hwnd, WM_COMMAND, id, lparam);
+  for (const Row& row : command_table) {
+    if (row.id != id) continue;
+    LRESULT result = row.handler(hwnd, WM_COMMAND, id, lparam);
+    if (end_of_play_depth() == 0) note_source(static_cast<int>(id));
+    return result;
+  }
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 

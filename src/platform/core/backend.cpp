@@ -42,6 +42,7 @@ void reset() {
   core::reset_queue();
   core::reset_gdi();
   core::reset_cursors();
+  core::reset_shell_api();
   core::reset_session_end();
   core::reset_accelerators();
 }

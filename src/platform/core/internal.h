@@ -81,6 +81,8 @@ void forget_window_timers_and_messages(HWND hwnd);
 void reset_gdi();
 void reset_windows();
 void reset_cursors();
+// Forgets the drop targets and the media session (shell_api.cpp).
+void reset_shell_api();
 
 // The end of the session (session_end.cpp). A modal loop holds a ModalLoop while it runs, so
 // that the session's end is delivered only to the main loop, after every modal loop gave way.

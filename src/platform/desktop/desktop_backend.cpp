@@ -3,6 +3,10 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,11 +19,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <SDL.h>
 #include <atomic>
 #include <map>
 #include <memory>
 
 #include "platform/desktop/dialog_view.h"
+#include "platform/desktop/media_session.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources.h"
 
@@ -53,6 +59,35 @@ int virtual_key(int qt_key) {
   }
 }
 
+// A media key, as the application command it stands for; 0 for any other key.
+short media_command(int qt_key) {
+  switch (qt_key) {
+    case Qt::Key_MediaPlay:
+      return APPCOMMAND_MEDIA_PLAY;
+    case Qt::Key_MediaPause:
+      return APPCOMMAND_MEDIA_PAUSE;
+    case Qt::Key_MediaTogglePlayPause:
+      return APPCOMMAND_MEDIA_PLAY_PAUSE;
+    case Qt::Key_MediaStop:
+      return APPCOMMAND_MEDIA_STOP;
+    case Qt::Key_MediaNext:
+      return APPCOMMAND_MEDIA_NEXTTRACK;
+    case Qt::Key_MediaPrevious:
+      return APPCOMMAND_MEDIA_PREVIOUSTRACK;
+    default:
+      return 0;
+  }
+}
+
+// The local files among what is dragged.
+std::vector<std::string> local_files(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  return files;
+}
+
 unsigned modifiers_of(Qt::KeyboardModifiers m) {
   unsigned out = 0;
   if (m & Qt::ShiftModifier) out |= FSHIFT;
@@ -70,6 +105,7 @@ class FaceWidget : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     setWindowTitle(QString::fromStdString(window_title(hwnd)));
   }
 
@@ -129,12 +165,27 @@ class FaceWidget : public QWidget {
   }
   void moveEvent(QMoveEvent*) override { sync_position(); }
   void keyPressEvent(QKeyEvent* e) override {
+    if (short command = media_command(e->key())) {
+      app_command(hwnd_, command);
+      return;
+    }
     int vk = virtual_key(e->key());
     if (vk) key_event(hwnd_, WM_KEYDOWN, vk, modifiers_of(e->modifiers()));
   }
   void keyReleaseEvent(QKeyEvent* e) override {
     int vk = virtual_key(e->key());
     if (vk) key_event(hwnd_, WM_KEYUP, vk, modifiers_of(e->modifiers()));
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (accepts_files(hwnd_) && !local_files(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (accepts_files(hwnd_)) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    QPoint p = e->position().toPoint();
+    if (drop_files(hwnd_, p.x() - 1, p.y() - 1, local_files(e->mimeData())))
+      e->acceptProposedAction();
   }
   void closeEvent(QCloseEvent* e) override {
     // The window manager's close (and Alt+F4 where it catches it) is the console's own close.
@@ -310,6 +361,8 @@ class DesktopBackend : public Backend {
     return chosen ? chosen->data().toInt() : 0;
   }
 
+  bool media_session_changed(const MediaSession& now) override { return media_.publish(now); }
+
  private:
   FaceWidget* widget(HWND hwnd) {
     auto& slot = widgets_[hwnd];
@@ -331,12 +384,26 @@ class DesktopBackend : public Backend {
   QAbstractEventDispatcher* dispatcher_;
   std::map<HWND, std::unique_ptr<FaceWidget>> widgets_;
   std::map<HWND, bool> dirty_;
+  MediaSessionService media_{[this](HWND hwnd) {
+    FaceWidget* w = widget(hwnd);
+    if (w->isMinimized()) w->showNormal();
+    w->raise();
+    w->activateWindow();
+  }};
   std::unique_ptr<QSocketNotifier> end_signals_;
 };
 
 }  // namespace
 
 void install_desktop_backend(int& argc, char** argv) {
+  // The sound server lists the console's streams under its own name and icon, as music.
+  SDL_SetHint(SDL_HINT_APP_NAME, "Kelvox");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvox");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvox");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
+  setenv("PULSE_PROP_application.icon_name", "kelvox", 0);
+  // Signals are the console's to handle, not the sound library's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   install_backend(std::make_unique<DesktopBackend>(argc, argv));
   install_desktop_dialogs();

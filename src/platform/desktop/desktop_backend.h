@@ -10,3 +10,14 @@ namespace platform {
 void install_desktop_backend(int& argc, char** argv);
 
 }  // namespace platform
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// When a console of this user already runs (it holds the media session on the session bus),
+// hands it `arguments`, this process's command line, and returns true: this process then ends.
+bool hand_to_running_console(const std::vector<std::string>& arguments);
+
+}  // namespace platform

@@ -41,6 +41,11 @@ class HeadlessBackend : public Backend, public dialogs::Presenter {
   int message_box(HWND owner, const std::string& text, const std::string& caption,
                   UINT type) override;
   int track_popup_menu(const PopupMenu& menu) override;
+  // A test's desktop has a media session service: every description the program gives is kept.
+  bool media_session_changed(const MediaSession& now) override {
+    media_sessions.push_back(now);
+    return true;
+  }
 
   void set_screen(int width, int height) {
     screen_width_ = width;
@@ -63,6 +68,7 @@ class HeadlessBackend : public Backend, public dialogs::Presenter {
   std::deque<int> menu_answers;
   std::vector<PopupMenu> menus_shown;
   std::vector<HWND> minimized;
+  std::vector<MediaSession> media_sessions;
 
   // ---- dialogs (dialog_user.cpp) ------------------------------------------------------------
   // What the user does in the next dialogs, one script per dialog in the order they open

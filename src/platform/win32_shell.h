@@ -1,0 +1,72 @@
+// What the desktop hands a program: dropped files (WM_DROPFILES and the Drag calls), media keys
+// and the desktop's media controls (WM_APPCOMMAND), data from another instance (WM_COPYDATA),
+// the command line split into arguments, and the media session through which the desktop shows
+// what plays.
+#pragma once
+
+constexpr UINT WM_COPYDATA = 0x004A;
+constexpr UINT WM_DROPFILES = 0x0233;
+constexpr UINT WM_APPCOMMAND = 0x0319;
+
+// ---- dropped files -------------------------------------------------------------------------
+// A window that accepts files receives WM_DROPFILES with the drop in wParam.
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// With index 0xFFFFFFFF: the number of files. With a null buffer: the length of file `index`'s
+// path without the terminating zero. Otherwise copies at most size - 1 characters and returns
+// how many were copied.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// The drop point in the client coordinates of the window that received it; TRUE when it lies
+// in the client area.
+BOOL DragQueryPoint(HDROP drop, POINT* point);
+// Frees the drop; every WM_DROPFILES handler calls it.
+void DragFinish(HDROP drop);
+
+// ---- application commands ------------------------------------------------------------------
+constexpr short APPCOMMAND_MEDIA_NEXTTRACK = 11;
+constexpr short APPCOMMAND_MEDIA_PREVIOUSTRACK = 12;
+constexpr short APPCOMMAND_MEDIA_STOP = 13;
+constexpr short APPCOMMAND_MEDIA_PLAY_PAUSE = 14;
+constexpr short APPCOMMAND_MEDIA_PLAY = 46;
+constexpr short APPCOMMAND_MEDIA_PAUSE = 47;
+constexpr WORD FAPPCOMMAND_KEY = 0;
+constexpr WORD FAPPCOMMAND_MASK = 0xF000;
+inline short GET_APPCOMMAND_LPARAM(LPARAM l) {
+  return static_cast<short>(HIWORD(static_cast<std::uintptr_t>(l)) & ~FAPPCOMMAND_MASK);
+}
+
+// ---- data from another instance ------------------------------------------------------------
+using ULONG_PTR = std::uintptr_t;
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  LPVOID lpData;
+};
+// dwData of the WM_COPYDATA that carries a second instance's command line (lpData, a
+// zero-terminated string as the program's own command line would be).
+constexpr ULONG_PTR COPYDATA_COMMAND_LINE = 0x434D444C;  // "CMDL"
+
+// Splits a command line into its arguments by the usual rules (blanks separate, double quotes
+// group, a backslash before a quote escapes it). The array and its strings are one block that
+// LocalFree releases. Null when the memory runs out.
+LPSTR* CommandLineToArgvA(LPCSTR command_line, int* count);
+
+// ---- the media session ---------------------------------------------------------------------
+// The desktop's media controls (the panel's player applet, media keys outside the window) act on
+// the window of the session: each request arrives there as WM_APPCOMMAND, and a second instance's
+// command line as WM_COPYDATA. The program tells the session what plays whenever it changes.
+constexpr DWORD MEDIASESSION_STOPPED = 0;
+constexpr DWORD MEDIASESSION_PLAYING = 1;
+constexpr DWORD MEDIASESSION_PAUSED = 2;
+struct MEDIASESSIONINFOA {
+  DWORD dwStatus;      // MEDIASESSION_ value
+  LPCSTR pszTitle;     // what plays: a track's title or a file's name; may be null
+  LPCSTR pszAlbum;     // a disc's title; may be null
+  DWORD dwLengthMs;    // 0 when unknown
+  DWORD dwTrack;       // a number that changes when the item changes (a CD track, a list item)
+  BOOL fCanGoNext;
+  BOOL fCanGoPrevious;
+};
+// Makes `hwnd` the window of the session (the first call registers the session with the desktop)
+// and publishes `info`. FALSE when the desktop has no media session service (nothing else
+// changes then).
+BOOL SetMediaSessionInfoA(HWND hwnd, const MEDIASESSIONINFOA* info);

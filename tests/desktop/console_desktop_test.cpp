@@ -1,0 +1,205 @@
+// The console's side of what the desktop hands it: application commands routed to the source
+// last used, files dropped on the decks, command lines (its own and a second instance's), and
+// what it tells the media session.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/audio/engine.h"
+#include "platform/layer.h"
+#include "platform/mci/driver.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/desktop.h"
+#include "support/headless.h"
+#include "support/midi_writer.h"
+
+namespace {
+
+class ConsoleDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mci::close_all();
+    audio::use_manual_device(44100, 2);
+    std::filesystem::create_directories(h.settings_folder() / "media");
+    ASSERT_TRUE(h.start());
+    h.pump();
+  }
+  void TearDown() override { mci::close_all(); }
+
+  std::string media(const std::string& name) const {
+    return (h.settings_folder() / "media" / name).string();
+  }
+  std::string make_sound(const std::string& name, int ms = 2000) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    std::string p = media(name);
+    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+    std::vector<short> samples(static_cast<std::size_t>(44100) * ms / 1000, 8000);
+    sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(f);
+    return p;
+  }
+  std::string make_midi(const std::string& name) {
+    std::string p = media(name);
+    auto bytes = midi_file(0, 480, {TrackWriter().note(0, 1920, 60)});
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+  std::string make_text(const std::string& name) {
+    std::string p = media(name);
+    std::ofstream(p) << "not a sound\n";
+    return p;
+  }
+  // A client point on the wave panel over deck 1 (left half) or deck 2 (right half).
+  POINT over_deck(int deck) const {
+    return POINT{deck == 1 ? 110 : 450, console().ui.tops.wave + 60};
+  }
+  void drop(POINT at, const std::vector<std::string>& files) {
+    ASSERT_TRUE(platform::drop_files(h.window(), at.x, at.y, files));
+    h.pump();
+  }
+  void key(short command) {
+    platform::app_command(h.window(), command);
+    h.pump();
+  }
+  void command(int id) {
+    SendMessageA(h.window(), WM_COMMAND, static_cast<WPARAM>(id), 0);
+    h.pump();
+  }
+  decks::State& d() const { return console().decks; }
+  std::size_t boxes() { return h.backend().message_boxes.size(); }
+
+  Headless h;
+};
+
+TEST_F(ConsoleDesktop, ASoundFileDroppedLoadsIntoTheDeckUnderThePointer) {
+  std::string a = make_sound("a.wav"), b = make_sound("b.wav");
+  drop(over_deck(2), {a});
+  EXPECT_STREQ(d().deck2.path.data(), a.c_str());
+  EXPECT_FALSE(d().deck1.has_file());
+  drop(over_deck(1), {b});
+  EXPECT_STREQ(d().deck1.path.data(), b.c_str());
+  EXPECT_EQ(boxes(), 0u);
+  // Dropping on the deck's display changes nothing of "LastDir".
+  EXPECT_EQ(h.setting("Directory", "LastDir"), "");
+}
+
+TEST_F(ConsoleDesktop, TwoSoundFilesFillBothDecksAndAMidiFileGoesToTheMidiDeck) {
+  std::string a = make_sound("a.wav"), b = make_sound("b.wav"), m = make_midi("m.mid");
+  drop(over_deck(2), {a, m, b});
+  EXPECT_STREQ(d().deck2.path.data(), a.c_str());
+  EXPECT_STREQ(d().deck1.path.data(), b.c_str());
+  EXPECT_STREQ(d().midi.path.data(), m.c_str());
+}
+
+TEST_F(ConsoleDesktop, AFileTheDecksCannotPlayIsReportedAndChangesNothing) {
+  std::string a = make_sound("a.wav"), t = make_text("notes.wav");
+  drop(over_deck(1), {a});
+  drop(over_deck(1), {t});
+  ASSERT_EQ(boxes(), 1u);
+  EXPECT_EQ(h.backend().message_boxes[0].caption, "MCI Error");
+  EXPECT_STREQ(d().deck1.path.data(), a.c_str());  // the deck keeps its file
+  // A sound file dropped off the wave panel goes nowhere; a MIDI file anywhere loads.
+  std::string m = make_midi("m.mid");
+  drop(POINT{300, 20}, {make_sound("c.wav"), m});
+  EXPECT_STREQ(d().deck1.path.data(), a.c_str());
+  EXPECT_STREQ(d().midi.path.data(), m.c_str());
+}
+
+TEST_F(ConsoleDesktop, ApplicationCommandsDriveTheSourceLastUsed) {
+  std::string a = make_sound("a.wav"), m = make_midi("m.mid");
+  drop(over_deck(1), {a});
+  // The drop made deck 1 the source: play/pause plays it, and again pauses it.
+  key(APPCOMMAND_MEDIA_PLAY_PAUSE);
+  EXPECT_EQ(d().deck1.state, decks::playing);
+  key(APPCOMMAND_MEDIA_PLAY);  // playing already: nothing
+  EXPECT_EQ(d().deck1.state, decks::playing);
+  key(APPCOMMAND_MEDIA_PLAY_PAUSE);
+  EXPECT_EQ(d().deck1.state, decks::paused);
+  key(APPCOMMAND_MEDIA_PAUSE);  // not playing: nothing
+  EXPECT_EQ(d().deck1.state, decks::paused);
+  key(APPCOMMAND_MEDIA_STOP);
+  EXPECT_EQ(d().deck1.state, decks::stopped);
+  // Deck 2 worked last: the keys go to it, and it becomes the current deck.
+  std::string b = make_sound("b.wav");
+  drop(over_deck(2), {b});
+  command(cmd::deck2_auto_repeat);
+  key(APPCOMMAND_MEDIA_PLAY);
+  EXPECT_EQ(d().deck2.state, decks::playing);
+  EXPECT_EQ(d().deck1.state, decks::stopped);
+  EXPECT_EQ(d().current_wave_deck, 2);
+}
+
+TEST_F(ConsoleDesktop, NoteSourceFollowsTheCommandsTable) {
+  struct Case {
+    int command;
+    int source;
+  } cases[] = {
+      {cmd::cd_play, shell::source_cd},           {cmd::cd_repeat, shell::source_cd},
+      {cmd::deck2_open, shell::source_deck2},     {cmd::deck1_close, shell::source_deck1},
+      {cmd::wave_record, shell::source_deck2},    {cmd::midi_pause, shell::source_midi},
+      {cmd::midi_auto_repeat, shell::source_midi}, {cmd::wave_deck1, shell::source_deck1},
+  };
+  for (const Case& c : cases) {
+    console().shell.media_source = -1;
+    shell::note_source(c.command);
+    EXPECT_EQ(console().shell.media_source, c.source) << c.command;
+  }
+  console().shell.media_source = shell::source_midi;
+  shell::note_source(cmd::mixer_mute);  // the mixer drives no source
+  EXPECT_EQ(console().shell.media_source, shell::source_midi);
+}
+
+TEST_F(ConsoleDesktop, ACommandLineLoadsLikeADropAndPlaysTheFirst) {
+  std::string a = make_sound("a b.wav"), b = make_sound("b\"q.wav"), m = make_midi("m.mid");
+  std::string line = platform::join_command_line({a, m, b, media("missing.wav")});
+  shell::open_command_line(line.c_str());
+  h.pump();
+  EXPECT_STREQ(d().midi.path.data(), m.c_str());
+  EXPECT_STREQ(d().deck1.path.data(), a.c_str());
+  EXPECT_FALSE(d().deck2.has_file());  // a quote in a name is refused, not sent to the device
+  EXPECT_EQ(d().deck1.state, decks::playing);
+  EXPECT_EQ(d().midi.state, decks::stopped);
+  EXPECT_EQ(boxes(), 2u);  // the quoted name and the missing file
+}
+
+TEST_F(ConsoleDesktop, ASecondInstancesCommandLineArrivesAsCopyData) {
+  std::string a = make_sound("a.wav");
+  ASSERT_TRUE(platform::deliver_command_line(platform::join_command_line({a})));
+  h.pump();
+  EXPECT_STREQ(d().deck1.path.data(), a.c_str());
+  EXPECT_EQ(d().deck1.state, decks::playing);
+  // Data that does not end within its length is not taken.
+  char unterminated[4] = {'/', 'x', 'y', 'z'};
+  COPYDATASTRUCT copy{COPYDATA_COMMAND_LINE, sizeof unterminated, unterminated};
+  EXPECT_EQ(SendMessageA(h.window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)), FALSE);
+}
+
+TEST_F(ConsoleDesktop, TheMediaSessionShowsWhatPlays) {
+  auto& sessions = h.backend().media_sessions;
+  ASSERT_FALSE(sessions.empty());  // registered at start-up
+  EXPECT_EQ(sessions.back().window, h.window());
+  EXPECT_EQ(sessions.back().status, MEDIASESSION_STOPPED);
+  std::string a = make_sound("song.wav", 3000);
+  shell::open_command_line(platform::join_command_line({a}).c_str());
+  h.advance(300);  // a tick
+  EXPECT_EQ(sessions.back().status, MEDIASESSION_PLAYING);
+  EXPECT_EQ(sessions.back().title, "song.wav");
+  EXPECT_EQ(sessions.back().length_ms, 3000u);
+  std::size_t told = sessions.size();
+  h.advance(500);  // nothing changed: nothing told
+  EXPECT_EQ(sessions.size(), told);
+  key(APPCOMMAND_MEDIA_PAUSE);
+  h.advance(300);
+  EXPECT_EQ(sessions.back().status, MEDIASESSION_PAUSED);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+# The CD player on a disc image named in the settings: Play sends the track's sound to SDL's
+# disk driver in real time, and the digits count.
+# ---- CD player -----------------------------------------------------------------------------------
+cd_home=$work/cd
+mkdir -p "$cd_home/kelvox"
+# Track 1: 4 s of a 441 Hz tone, track 2: 2 s of 882 Hz.
+python3 - "$cd_home" <<'PY'
+import math, struct, sys
+folder = sys.argv[1]
+with open(folder + "/disc.bin", "wb") as data:
+    for hz, seconds in ((441, 4), (882, 2)):
+        data.write(b"".join(struct.pack("<hh", v, v) for v in
+                            (int(12000 * math.sin(2 * math.pi * hz * i / 44100)) for i in range(44100 * seconds))))
+with open(folder + "/disc.cue", "w") as cue:
+    cue.write('FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+              '  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n')
+PY
+printf '[Devices]\nCD=%s\n' "$cd_home/disc.cue" >"$cd_home/kelvox/kelvox.ini"
+
+XDG_CONFIG_HOME=$cd_home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$cd_home/out.raw QT_QPA_PLATFORM=xcb \
+  "$kelvox" >"$work/console-cd.log" 2>&1 &
+console=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
+check "the console starts with a disc image" test -n "$window"
+if [ -n "$window" ] && command -v import >/dev/null; then
+  sleep 1
+  cd_top=270  # below the mixer, MIDI and wave panels
+  digits() { face_at 62 $((cd_top + 47)) 141 23; }
+  stopped=$(digits)
+  xdotool mousemove --sync "$(screen_x 518)" "$(screen_y $((cd_top + 106)))" click 1
+  sleep 1.6
+  first=$(digits)
+  sleep 1
+  second=$(digits)
+  import -window "$window" "$build/e2e-cd.png" 2>/dev/null
+  check "the digits count while the disc plays" test "$stopped" != "$first" -a "$first" != "$second"
+  sleep 2.5  # into track 2
+  # The Play button was the last one clicked: Alt+F4 still closes the console.
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers alt+F4
+  check "Alt+F4 after a click on a panel button ends the console" wait_for_end
+  check "with exit code 0" test "${code:-x}" = 0
+  # What reached the sound card: the first track's tone, then the second's, in real time.
+  check "the tracks' tones reached SDL's disk driver" python3 - "$cd_home/out.raw" <<'PY'
+import array, sys
+samples = array.array("f")
+with open(sys.argv[1], "rb") as f:
+    samples.frombytes(f.read())
+left = samples[0::2]
+start = next((i for i, v in enumerate(left) if v != 0.0), None)
+if start is None:
+    sys.exit("silence")
+rate = 48000
+def tone(a, b):  # the frequency from the zero crossings of left[a:b]
+    part = left[a:b]
+    crossings = sum(1 for x, y in zip(part, part[1:]) if (x < 0) != (y < 0))
+    return crossings / 2 / ((b - a) / rate)
+one = tone(start + rate // 2, start + rate * 3)
+two = tone(start + rate * 4 + rate // 2, start + rate * 5 + rate // 2)
+print("track 1: %.1f Hz, track 2: %.1f Hz, %d frames after the first sound" % (one, two, len(left) - start))
+sys.exit(0 if abs(one - 441) < 10 and abs(two - 882) < 20 else 1)
+PY
+fi
+[ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
+console=

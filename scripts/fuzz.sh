@@ -27,6 +27,8 @@ ninja -C "$build" -j"$(nproc)" "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# What third-party libraries keep (libcdio's cue sheet parser, for one) is theirs, not a finding.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/lsan.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=offscreen
 
 run_one() {

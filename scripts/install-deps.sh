@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libsdl2-dev libsndfile1-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libcdio-dev libcdio-paranoia-dev libsoxr-dev libasound2-dev

@@ -9,6 +9,7 @@
 #include "mixer/mixer.h"
 #include "platform/win32.h"
 #include "playlists/open_media.h"
+#include "playlists/playlist_dialog.h"
 #include "res/resources.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -149,8 +150,8 @@ const std::array<Row, 56> command_table{{
     {cmd::deck2_save, decks::on_save},
     {cmd::recording_volume, decks::on_recording_volume},
     {cmd::sync_record, decks::on_sync_record},
-    {cmd::deck1_playlist, not_built},
-    {cmd::deck2_playlist, not_built},
+    {cmd::deck1_playlist, playlists::on_playlist},
+    {cmd::deck2_playlist, playlists::on_playlist},
     {cmd::midi_menu, decks::on_midi_menu},
     {cmd::midi_play, decks::on_midi_play},
     {cmd::midi_stop, decks::on_midi_stop},
@@ -160,7 +161,7 @@ const std::array<Row, 56> command_table{{
     {cmd::midi_auto_repeat, decks::on_midi_auto_repeat},
     {cmd::midi_show_information, decks::on_midi_information},
     {cmd::midi_information, decks::on_midi_information},
-    {cmd::midi_playlist, not_built},
+    {cmd::midi_playlist, playlists::on_playlist},
     {cmd::close, on_close},
     {cmd::minimize, on_minimize},
     {cmd::cd_play, cd::on_play},

@@ -1,5 +1,7 @@
 // The wave decks as players: play/pause and stop on the transport target, one deck playing at
 // a time, the held steps, auto repeat, list play, close and shutdown.
+#include <filesystem>
+
 #include "decks/deck_fixture.h"
 #include "decks/decks.h"
 #include "shell/commands.h"
@@ -196,6 +198,58 @@ TEST_F(Decks, TheLampShowsTheCurrentDeckAndBlinksRedInRecordStandby) {
     h.advance(300);
     EXPECT_TRUE(h.shows_bitmap(188, 201, lamp_y));
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ListPlay : public Decks {
+ protected:
+  void write_list(const std::vector<std::string>& items, const char* total) {
+    const std::string list = (h.settings_folder() / "wavelist.ini").string();
+    std::filesystem::remove(list);
+    if (total) WritePrivateProfileStringA("Templist", "TotalListItems", total, list.c_str());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      WritePrivateProfileStringA("Templist", std::to_string(i).c_str(), items[i].c_str(), list.c_str());
+    decks().list_play_deck1 = 1;
+  }
+};
+
+TEST_F(ListPlay, AnEmptyListOrAMissingItemLoadsNothing) {
+  const std::string tone = make_sound("a.wav", 600);
+  for (const char* total : {static_cast<const char*>(nullptr), "0"}) {
+    write_list({tone}, total);
+    click_button(cmd::wave_play);
+    EXPECT_FALSE(decks().deck1.has_file()) << (total ? total : "no count");
+  }
+  write_list({}, "3");  // items 0 to 2 are missing
+  click_button(cmd::wave_play);
+  EXPECT_FALSE(decks().deck1.has_file());
+  EXPECT_TRUE(h.backend().message_boxes.empty());
+}
+
+TEST_F(ListPlay, WithAutoRepeatTheWholeListStartsAgainWithoutAPause) {
+  write_list({make_sound("a.wav", 600), make_sound("b.wav", 600)}, "2");
+  SendMessageA(h.window(), WM_COMMAND, cmd::deck1_auto_repeat, 0);
+  click_button(cmd::wave_play);
+  std::vector<std::string> played;
+  for (int i = 0; i < 10; ++i) {
+    const std::string now = decks().deck1.path.data() + decks().deck1.name_offset;
+    if (played.empty() || played.back() != now) played.push_back(now);
+    EXPECT_EQ(decks().deck1.state, decks::playing) << i;
+    h.advance(250);
+  }
+  EXPECT_EQ(played, (std::vector<std::string>{"a.wav", "b.wav", "a.wav", "b.wav"}));
+}
+
+TEST_F(ListPlay, AnItemThatCannotBeOpenedShowsTheErrorBoxAndLeavesTheDeckEmpty) {
+  write_list({media("missing.wav")}, "1");
+  click_button(cmd::wave_play);
+  ASSERT_EQ(h.backend().message_boxes.size(), 1u);
+  EXPECT_EQ(h.backend().message_boxes[0].caption, "MCI Error");
+  EXPECT_FALSE(decks().deck1.has_file());
+  EXPECT_EQ(decks().deck1.state, decks::stopped);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_files.h"
 #include "platform/kernel/error_codes.h"
 #include "platform/win32.h"
 #include "profile/profile_fixture.h"
@@ -167,6 +168,49 @@ TEST_F(ProfileTest, RewriteKeepsPermissionsAndSymbolicLinks) {
   struct stat st {};
   ASSERT_EQ(::stat(path("real.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A file written elsewhere replaces another whole in one step; without the replace flag an
+// existing target stays and the call fails.
+TEST_F(ProfileTest, MoveFileReplacesATargetOnlyWhenAsked) {
+  put("new.ini", "[s]\nk=new\n");
+  put("old.ini", "[s]\nk=old\n");
+  EXPECT_EQ(MoveFileExA("new.ini", "old.ini", 0), FALSE);
+  EXPECT_EQ(contents("old.ini"), "[s]\nk=old\n");
+  EXPECT_EQ(MoveFileExA("new.ini", "old.ini", MOVEFILE_REPLACE_EXISTING), TRUE);
+  EXPECT_EQ(contents("old.ini"), "[s]\nk=new\n");
+  EXPECT_FALSE(std::filesystem::exists(path("new.ini")));
+  EXPECT_EQ(MoveFileExA("new.ini", "old.ini", MOVEFILE_REPLACE_EXISTING), FALSE);
+  EXPECT_EQ(GetLastError(), 2u);
+  // Full paths with backslashes as folder separators, as the console forms them.
+  put("a.ini", "x");
+  std::string from = folder_ + "\\a.ini", to = folder_ + "\\b.ini";
+  EXPECT_EQ(MoveFileExA(from.c_str(), to.c_str(), 0), TRUE);
+  EXPECT_EQ(contents("b.ini"), "x");
+  // A target that is a link into another folder stays a link; the file at its end is replaced.
+  const std::string elsewhere = root_ + "/dotfiles";
+  std::filesystem::create_directories(elsewhere);
+  std::ofstream(elsewhere + "/list.ini") << "old";
+  std::filesystem::create_symlink(elsewhere + "/list.ini", path("list.ini"));
+  put("list.new", "new");
+  EXPECT_EQ(MoveFileExA("list.new", "list.ini", MOVEFILE_REPLACE_EXISTING), TRUE);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("list.ini")));
+  EXPECT_EQ(contents("list.ini"), "new");
+  EXPECT_FALSE(std::filesystem::exists(path("list.new")));
+}
+
+// A whole section in one write: its old entries go, it moves to the end, other sections stay;
+// one bad entry refuses the whole list.
+TEST_F(ProfileTest, WriteSectionReplacesTheSectionWhole) {
+  put("test.ini", "[a]\nx=1\ny=2\n[b]\nz=3\n");
+  ASSERT_TRUE(WritePrivateProfileSectionA("A", "k=v\0n=2\0", "test.ini"));
+  EXPECT_EQ(contents("test.ini"), "[b]\nz=3\n\n[A]\nk=v\nn=2\n");
+  for (const char* bad : {"k=v\0novalue\0", "k=v\0a\nb=c\0", "k=a\rb\0", "[k=v\0"})
+    EXPECT_FALSE(WritePrivateProfileSectionA("b", bad, "test.ini"));
+  EXPECT_FALSE(WritePrivateProfileSectionA("b]", "k=v\0", "test.ini"));
+  EXPECT_EQ(contents("test.ini"), "[b]\nz=3\n\n[A]\nk=v\nn=2\n");
+  ASSERT_TRUE(WritePrivateProfileSectionA("b", "", "test.ini"));
+  EXPECT_EQ(GetPrivateProfileIntA("b", "z", -1, "test.ini"), static_cast<UINT>(-1));
 }
 
 }  // namespace

@@ -13,5 +13,6 @@ constexpr DWORD error_invalid_handle = 6;
 constexpr DWORD error_not_enough_memory = 8;
 constexpr DWORD error_invalid_parameter = 87;
 constexpr DWORD error_not_locked = 158;
+constexpr DWORD error_already_exists = 183;
 
 }  // namespace platform::kernel

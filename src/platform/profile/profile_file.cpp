@@ -180,4 +180,34 @@ bool remove_file(const std::string& path) {
   return removed;
 }
 
+bool move_file(const std::string& from, const std::string& to, bool replace) {
+  // The text moves rather than the file: the target may be a link into another folder or file
+  // system, which stays a link, and the target keeps its permissions.
+  const std::string target = write_target(to);
+  if (target.empty()) return false;
+  if (target != to) make_folders_for(target);
+  FileLock lock(target);
+  if (!lock.held()) return false;
+  std::string text;
+  bool cut_short = false;
+  const ReadResult read = read_file(from, text, cut_short);
+  if (read != ReadResult::ok || cut_short) {
+    errno = read == ReadResult::missing ? ENOENT : cut_short ? EFBIG : EIO;
+    return false;
+  }
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !replace) {
+    errno = EEXIST;
+    return false;
+  }
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    errno = EACCES;
+    return false;
+  }
+  if (!replace_file(target, text, exists ? &old : nullptr)) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 }  // namespace platform::profile

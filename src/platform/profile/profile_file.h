@@ -45,4 +45,9 @@ bool edit_file(const std::string& path, const Edit& edit);
 // Removes the file under its lock. False (errno set) when it could not be removed.
 bool remove_file(const std::string& path);
 
+// Moves the text of `from` into `to` (through a link as a write does), replacing `to` in one
+// step under its lock, then removes `from`. Unless `replace`, an existing `to` makes it fail
+// with EEXIST. False (errno set, both files as they were) on failure.
+bool move_file(const std::string& from, const std::string& to, bool replace);
+
 }  // namespace platform::profile

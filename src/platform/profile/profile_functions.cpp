@@ -14,6 +14,7 @@
 #include "platform/profile/ini_text.h"
 #include "platform/profile/profile_file.h"
 #include "platform/win32.h"
+#include "platform/win32_files.h"
 
 namespace {
 
@@ -160,6 +161,42 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   return TRUE;
 }
 
+BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR entries, LPCSTR file) {
+  if (!section || !entries || !valid_section_name(section)) {
+    SetLastError(error_invalid_parameter);
+    return FALSE;
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const char* entry = entries; *entry; entry += std::strlen(entry) + 1) {
+    const std::string_view line = entry;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || !valid_key_name(line.substr(0, equals)) ||
+        !valid_value(line.substr(equals + 1))) {
+      SetLastError(error_invalid_parameter);
+      return FALSE;
+    }
+    pairs.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+  }
+  const std::optional<std::string> path = resolve_path(file, true);
+  if (!path) {
+    SetLastError(error_invalid_parameter);
+    return FALSE;
+  }
+  const std::string section_name(section);
+  const Edit edit = [&](std::string_view text) -> std::optional<std::string> {
+    std::string result(text);
+    if (auto without = without_section(result, section_name)) result = *without;
+    for (const auto& [key, value] : pairs)
+      if (auto added = with_value(result, section_name, key, value)) result = *added;
+    return result;
+  };
+  if (!edit_file(*path, edit)) {
+    SetLastError(error_access_denied);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style) {
   const std::optional<std::string> resolved = resolve_path(path, false);
   if (info) {
@@ -187,4 +224,18 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style) {
   }
   // Opening a file for reading or writing is not something the console does.
   return fail(error_invalid_parameter);
+}
+
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  const std::optional<std::string> source = resolve_path(from, false);
+  const std::optional<std::string> target = resolve_path(to, false);
+  if (!source || !target) {
+    SetLastError(error_invalid_parameter);
+    return FALSE;
+  }
+  if (move_file(*source, *target, (flags & MOVEFILE_REPLACE_EXISTING) != 0)) return TRUE;
+  SetLastError(errno == ENOENT || errno == ENOTDIR ? error_file_not_found
+               : errno == EEXIST                  ? error_already_exists
+                                                   : error_access_denied);
+  return FALSE;
 }

@@ -19,5 +19,26 @@ for sig in TERM INT HUP; do
   check "with exit code 0 after SIG$sig" test "${code:-x}" = 0
   check "and it writes its settings on SIG$sig" grep -q '^CDAudioOn=YES' "$folder/kelvox/kelvox.ini"
 done
+
+# With the open dialog up, nobody is there to answer it: SIGTERM still ends the console in order.
+folder="$work/signal-dialog"
+mkdir -p "$folder"
+XDG_CONFIG_HOME=$folder SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb \
+  env --default-signal=TERM "$kelvox" >"$work/console-dialog.log" 2>&1 &
+console=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$console" --name '^Sound Player$' | head -1)
+if [ -n "$window" ]; then
+  sleep 1
+  # Deck 1's menu slot (client 134..171, wave top + 39..42), then "&Open...".
+  xdotool mousemove --sync "$(screen_x 150)" "$(screen_y 200)" click 1
+  sleep 0.7
+  xdotool key o
+  dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -1)
+  check "the open dialog is up" test -n "$dialog"
+  kill -s TERM "$console"
+  check "SIGTERM with a dialog up ends the console" wait_for_end
+  check "with exit code 0, the dialog cancelled" test "${code:-x}" = 0
+  check "and it writes its settings with the dialog up" grep -q '^WaveOn=YES' "$folder/kelvox/kelvox.ini"
+fi
 [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
 console=

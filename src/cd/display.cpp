@@ -2,8 +2,10 @@
 // line. Each element is drawn on its own, straight onto the console window.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cd/cd.h"
+#include "cd/database.h"
 #include "cd/transport_internal.h"
 #include "shell/console.h"
 #include "ui/bitmaps.h"
@@ -53,9 +55,9 @@ void draw_lamp(const Lamp& lamp, int bitmap) {
 
 int clamp_mode(int value) { return value < 0 || value > 2 ? 0 : value; }
 
-// The title line's text: nothing for a disc the database does not know; for a known disc its
-// title while stopped, the current track's description while playing or paused, and nothing
-// while the door is open. The values are sized by the disc's stored "LENGTH".
+// The title line's text: for a known disc its title while stopped, the current track's
+// description while playing or paused, and nothing while the door is open; the values are sized
+// by the disc's stored "LENGTH". A disc the database does not know shows its CD-Text, if any.
 void draw_title(HDC dc) {
   const auto& p = player();
   const int length = static_cast<int>(GetPrivateProfileIntA(p.disc_id, "LENGTH", 0, "kelvox.ini"));
@@ -68,8 +70,8 @@ void draw_title(HDC dc) {
     return;
   }
   text[0] = '\0';
+  const DWORD m = mode();
   if (p.disc_known) {
-    const DWORD m = mode();
     if (m == MCI_MODE_PLAY || m == MCI_MODE_PAUSE) {
       char key[16];
       std::snprintf(key, sizeof key, "TRACK%02d", current_track());
@@ -78,11 +80,12 @@ void draw_title(HDC dc) {
       GetPrivateProfileStringA(p.disc_id, "TITLE", "", text, static_cast<DWORD>(length) + 1, "kelvox.ini");
     }
   }
+  const std::string shown = p.disc_known ? std::string(text) : cd_text_line(m);
   SetTextColor(dc, yellow);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   SelectObject(dc, console().shell.fonts.cd_b);
   const RECT r{title_rect.left, top() + title_rect.top, title_rect.right, top() + title_rect.bottom};
-  ExtTextOutA(dc, r.left, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, text, static_cast<UINT>(std::strlen(text)), nullptr);
+  ExtTextOutA(dc, r.left, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
   GlobalUnlock(block);
   GlobalFree(block);
 }

@@ -61,6 +61,9 @@ constexpr UINT MCI_SAVE = 0x0813;
 constexpr UINT MCI_STATUS = 0x0814;
 constexpr UINT MCI_CUE = 0x0830;
 constexpr UINT MCI_RESUME = 0x0855;
+constexpr UINT MCI_DELETE = 0x0856;
+constexpr UINT MCI_SYSINFO = 0x0810;
+constexpr UINT MCI_SOUND = 0x0812;
 
 constexpr MCIDEVICEID MCI_ALL_DEVICE_ID = 0xFFFF;
 
@@ -151,6 +154,25 @@ constexpr DWORD MCI_DEVTYPE_SEQUENCER = 523;
 // info
 constexpr DWORD MCI_INFO_PRODUCT = 0x00000100;
 constexpr DWORD MCI_INFO_FILE = 0x00000200;
+constexpr DWORD MCI_INFO_MEDIA_UPC = 0x00000400;
+constexpr DWORD MCI_INFO_MEDIA_IDENTITY = 0x00000800;
+// sysinfo
+constexpr DWORD MCI_SYSINFO_QUANTITY = 0x00000100;
+constexpr DWORD MCI_SYSINFO_OPEN = 0x00000200;
+constexpr DWORD MCI_SYSINFO_NAME = 0x00000400;
+constexpr DWORD MCI_SYSINFO_INSTALLNAME = 0x00000800;
+// set audio (the CD's channels)
+constexpr DWORD MCI_SET_AUDIO = 0x00000800;
+constexpr DWORD MCI_SET_ON = 0x00002000;
+constexpr DWORD MCI_SET_OFF = 0x00004000;
+constexpr DWORD MCI_SET_AUDIO_ALL = 0x00000000;
+constexpr DWORD MCI_SET_AUDIO_LEFT = 0x00000001;
+constexpr DWORD MCI_SET_AUDIO_RIGHT = 0x00000002;
+// the waveaudio device's capability items
+constexpr DWORD MCI_WAVE_GETDEVCAPS_INPUTS = 0x00004001;
+constexpr DWORD MCI_WAVE_GETDEVCAPS_OUTPUTS = 0x00004002;
+// sound
+constexpr DWORD MCI_SOUND_NAME = 0x00000100;
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
 
@@ -285,6 +307,7 @@ constexpr MCIERROR MCIERR_WAVE_OUTPUTSUNSUITABLE = MCIERR_BASE + 70;
 constexpr MCIERROR MCIERR_WAVE_INPUTSUNSUITABLE = MCIERR_BASE + 72;
 constexpr MCIERROR MCIERR_FILE_READ = MCIERR_BASE + 92;
 constexpr MCIERROR MCIERR_FILE_WRITE = MCIERR_BASE + 93;
+constexpr MCIERROR MCIERR_NO_IDENTITY = MCIERR_BASE + 94;
 constexpr MCIERROR MCIERR_CUSTOM_DRIVER_BASE = MCIERR_BASE + 256;
 // A file name that holds a double quote, a line break or another control character: such a
 // name could change the command it is written into, so it is refused.

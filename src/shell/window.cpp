@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cd/cd.h"
+#include "cd/play_modes.h"
 #include "decks/decks.h"
 #include "decks/midi_deck.h"
 #include "decks/recorder.h"
@@ -170,10 +171,10 @@ const std::array<Row, 56> command_table{{
     {cmd::cd_pause, cd::on_pause},
     {cmd::cd_previous, cd::on_previous},
     {cmd::cd_next, cd::on_next},
-    {cmd::cd_edit, not_built},
-    {cmd::cd_program, not_built},
-    {cmd::cd_random, not_built},
-    {cmd::cd_repeat, not_built},
+    {cmd::cd_edit, cd::on_edit},
+    {cmd::cd_program, cd::on_program},
+    {cmd::cd_random, cd::on_random},
+    {cmd::cd_repeat, cd::on_repeat},
     {cmd::cd_panel, mixer::on_panel_switch},
     {cmd::midi_panel, mixer::on_panel_switch},
     {cmd::wave_panel, mixer::on_panel_switch},

@@ -97,7 +97,7 @@ TEST_F(CdAudio, PauseKeepsThePlaceAndPlayGoesOnFromIt) {
   EXPECT_EQ(status_value(MCI_STATUS_POSITION), MCI_MAKE_TMSF(3, 0, 0, 37));
   ASSERT_EQ(send("play cdaudio to 3:0:2 notify"), 0u);  // as the console resumes
   advance(1499);
-  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_SUPERSEDED, lid()}}));
+  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_ABORTED, lid()}}));  // the pause ended the first notice
   advance(2);
   EXPECT_EQ(notices.back(), (Notice{MCI_NOTIFY_SUCCESSFUL, lid()}));
 

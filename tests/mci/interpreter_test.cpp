@@ -7,6 +7,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/mci/command.h"
 #include "platform/mci/driver.h"
+#include "platform/mci/system.h"
 #include "platform/win32.h"
 
 namespace {
@@ -84,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                  MCI_FROM | MCI_TO | MCI_NOTIFY, MCI_MAKE_TMSF(3, 0, 0, 0), MCI_MAKE_TMSF(3, 4, 5, 0), 0},
         ArgsCase{MCI_PLAY, {"to", "3:4:5"}, MCI_FORMAT_TMSF, 0, MCI_TO, 0, MCI_MAKE_TMSF(3, 4, 5, 0), 0},
         ArgsCase{MCI_PLAY, {"from", "1000", "to", "2000"}, MCI_FORMAT_MILLISECONDS, 0, MCI_FROM | MCI_TO, 1000, 2000, 0},
-        ArgsCase{MCI_PLAY, {"from", "1:0"}, MCI_FORMAT_MILLISECONDS, MCIERR_BAD_TIME_FORMAT, 0, 0, 0, 0},
+        // The colon form packs a byte a field in any time format; a field past 255 is refused.
+        ArgsCase{MCI_PLAY, {"from", "1:2"}, MCI_FORMAT_MILLISECONDS, 0, MCI_FROM, 0x201, 0, 0},
+        ArgsCase{MCI_PLAY, {"from", "0:256"}, MCI_FORMAT_TMSF, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
+        ArgsCase{MCI_PLAY, {"from", "1:2:3:4:5"}, MCI_FORMAT_TMSF, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
+        ArgsCase{MCI_PLAY, {"from", "1::2"}, MCI_FORMAT_TMSF, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
         ArgsCase{MCI_PLAY, {"from", "-5"}, MCI_FORMAT_MILLISECONDS, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
         ArgsCase{MCI_PLAY, {"from", "99999999999"}, MCI_FORMAT_MILLISECONDS, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
         ArgsCase{MCI_PLAY, {"from"}, MCI_FORMAT_MILLISECONDS, MCIERR_MISSING_PARAMETER, 0, 0, 0, 0},
@@ -95,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{MCI_SEEK, {}, 0, MCIERR_MISSING_PARAMETER, 0, 0, 0, 0},
         ArgsCase{MCI_STATUS, {"position"}, 0, 0, MCI_STATUS_ITEM, 0, 0, MCI_STATUS_POSITION},
         ArgsCase{MCI_STATUS, {"start", "position"}, 0, 0, MCI_STATUS_ITEM | MCI_STATUS_START, 0, 0, MCI_STATUS_POSITION},
+        ArgsCase{MCI_STATUS, {"position", "start"}, 0, 0, MCI_STATUS_ITEM | MCI_STATUS_START, 0, 0, MCI_STATUS_POSITION},
+        ArgsCase{MCI_STATUS, {"4"}, 0, 0, MCI_STATUS_ITEM, 0, 0, MCI_STATUS_MODE},
+        ArgsCase{MCI_STATUS, {"4", "mode"}, 0, MCIERR_FLAGS_NOT_COMPATIBLE, 0, 0, 0, 0},
+        ArgsCase{MCI_SET, {"time", "format", "ms", "time", "format", "tmsf"}, 0, MCIERR_FLAGS_NOT_COMPATIBLE, 0, 0, 0, 0},
+        ArgsCase{MCI_SET, {"audio", "left", "off"}, 0, 0, MCI_SET_AUDIO | MCI_SET_OFF, 0, 0, MCI_SET_AUDIO_LEFT},
+        ArgsCase{MCI_SET, {"audio", "all", "on", "off"}, 0, MCIERR_FLAGS_NOT_COMPATIBLE, 0, 0, 0, 0},
         ArgsCase{MCI_STATUS, {"media", "present"}, 0, 0, MCI_STATUS_ITEM, 0, 0, MCI_STATUS_MEDIA_PRESENT},
         ArgsCase{MCI_STATUS, {"length", "mode"}, 0, MCIERR_FLAGS_NOT_COMPATIBLE, 0, 0, 0, 0},
         ArgsCase{MCI_STATUS, {}, 0, MCIERR_MISSING_PARAMETER, 0, 0, 0, 0},
@@ -179,7 +190,10 @@ class Interpreter : public ::testing::Test {
       return d;
     }, {"tst"});
   }
-  void TearDown() override { mci::close_all(); }
+  void TearDown() override {
+    mci::close_all();
+    mci::unregister_driver("testdev");
+  }
 
   std::vector<std::pair<WPARAM, LPARAM>> take_notices() {
     std::vector<std::pair<WPARAM, LPARAM>> out;
@@ -205,7 +219,7 @@ TEST_F(Interpreter, AliasesIdsAndClosing) {
   EXPECT_EQ(send("open testdev alias one"), MCIERR_DUPLICATE_ALIAS);
   EXPECT_EQ(send("open new type testdev"), MCIERR_NEW_REQUIRES_ALIAS);
   EXPECT_EQ(send("open \"/x/a.unknown\" alias three"), MCIERR_EXTENSION_NOT_FOUND);
-  EXPECT_EQ(send("open nosuchtype alias three"), MCIERR_EXTENSION_NOT_FOUND);
+  EXPECT_EQ(send("open nosuchtype alias three"), MCIERR_INVALID_DEVICE_NAME);
   EXPECT_EQ(send("play nobody"), MCIERR_INVALID_DEVICE_NAME);
   EXPECT_EQ(send("dance one"), MCIERR_UNRECOGNIZED_COMMAND);
   ASSERT_EQ(send("close one"), 0u);
@@ -216,7 +230,7 @@ TEST_F(Interpreter, AliasesIdsAndClosing) {
   ASSERT_EQ(send("open testdev"), 0u);
   EXPECT_EQ(mciGetDeviceIDA("testdev"), 3u);
   EXPECT_EQ(send("open testdev"), MCIERR_DEVICE_OPEN);
-  EXPECT_EQ(send("play all"), MCIERR_CANNOT_USE_ALL);
+  EXPECT_EQ(send("status all mode"), MCIERR_CANNOT_USE_ALL);
   ASSERT_EQ(send("close all"), 0u);
   EXPECT_EQ(mciGetDeviceIDA("two"), 0u);
 }

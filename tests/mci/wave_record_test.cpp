@@ -68,6 +68,39 @@ TEST_F(WaveRecord, RecordsTheInputAndSavesItExactly) {
   EXPECT_EQ(read_wav(again), data);
 }
 
+// "record to N wait" records exactly up to N and returns when it is there; "delete from A to
+// B" cuts that stretch out of what is saved.
+TEST_F(WaveRecord, AFixedLengthRecordingAndACut) {
+  ASSERT_EQ(send("open new type waveaudio alias tape2 buffer 4"), 0u);
+  set_new_format(mciGetDeviceIDA("tape2"), 44100, 16, 2);
+  output_->supply_input(input_signal(0, rate * 2));
+  ASSERT_EQ(send("record tape2 to 1000 wait"), 0u);
+  EXPECT_EQ(status("tape2", "mode"), "stopped");
+  EXPECT_EQ(status("tape2", "length"), "1000");
+  ASSERT_EQ(send("save tape2 \"" + path("whole.wav") + "\""), 0u);
+  std::vector<short> whole = read_wav(path("whole.wav"));
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(rate) * 2);
+  std::size_t wrong = 0;
+  for (std::int64_t i = 0; i < rate; ++i)
+    for (int c = 0; c < 2; ++c) wrong += whole[static_cast<std::size_t>(i * 2 + c)] != test_sample(i, c);
+  EXPECT_EQ(wrong, 0u);
+
+  ASSERT_EQ(send("delete tape2 from 200 to 300"), 0u);
+  EXPECT_EQ(status("tape2", "length"), "900");
+  EXPECT_EQ(send("delete tape2 from 800 to 950"), MCIERR_OUTOFRANGE);
+  ASSERT_EQ(send("save tape2 \"" + path("cut.wav") + "\""), 0u);
+  std::vector<short> expected(whole.begin(), whole.begin() + 8820 * 2);
+  expected.insert(expected.end(), whole.begin() + 13230 * 2, whole.end());
+  EXPECT_EQ(read_wav(path("cut.wav")), expected);
+
+  // A recording "to" a position with notify ends there and says so.
+  ASSERT_EQ(send("seek tape2 to end"), 0u);
+  ASSERT_EQ(send("record tape2 to 1100 notify"), 0u);
+  advance(300);
+  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(mciGetDeviceIDA("tape2"))}}));
+  EXPECT_EQ(status("tape2", "length"), "1100");
+}
+
 TEST_F(WaveRecord, ANewRecordingInAnotherFormatIsConverted) {
   ASSERT_EQ(send("open new type waveaudio alias tape2 buffer 4"), 0u);
   set_new_format(mciGetDeviceIDA("tape2"), 11025, 8, 1);

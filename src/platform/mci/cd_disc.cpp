@@ -56,6 +56,22 @@ std::string cd_setting() {
   return value;
 }
 
+// The disc's CD-Text titles, if it carries any, in its first language block.
+void cd_text_from(CdIo_t* p, CdToc* toc) {
+  cdtext_t* text = cdio_get_cdtext(p);  // owned by the CdIo_t
+  if (!text) return;
+  auto title = [&](track_t track) {
+    const char* t = cdtext_get_const(text, CDTEXT_FIELD_TITLE, track);
+    return std::string(t ? t : "");
+  };
+  toc->title = title(0);
+  toc->track_titles.assign(1, std::string{});
+  for (const CdTrack& t : toc->tracks) {
+    toc->track_titles.resize(static_cast<std::size_t>(t.number) + 1);
+    toc->track_titles[static_cast<std::size_t>(t.number)] = title(static_cast<track_t>(t.number));
+  }
+}
+
 bool toc_from(CdIo_t* p, CdToc* toc) {
   *toc = {};
   const track_t first = cdio_get_first_track_num(p);
@@ -77,6 +93,15 @@ bool toc_from(CdIo_t* p, CdToc* toc) {
     const std::int32_t end = i + 1 < toc->tracks.size() ? toc->tracks[i + 1].start : toc->leadout;
     toc->tracks[i].sectors = end - toc->tracks[i].start;
   }
+  // The media catalogue number (the disc's UPC/EAN), when the disc or the sheet has one.
+  if (char* mcn = cdio_get_mcn(p)) {
+    const std::string digits(mcn);
+    cdio_free(mcn);
+    if (digits.size() == 13 && digits.find_first_not_of("0123456789") == std::string::npos &&
+        digits != std::string(13, '0'))
+      toc->catalog = digits;
+  }
+  cd_text_from(p, toc);
   return true;
 }
 

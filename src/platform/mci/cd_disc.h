@@ -29,6 +29,15 @@ struct CdTrack {
 struct CdToc {
   std::vector<CdTrack> tracks;  // in order; numbers are the disc's own (usually 1..n)
   std::int32_t leadout = 0;
+  std::string catalog;  // the 13 digits of the media catalogue number; empty when none
+  // CD-Text read with the table of contents (a drive's lead-in, or a cue sheet's TITLE lines):
+  // the album's title and each track's, by track number; empty where the disc has none.
+  std::string title;
+  std::vector<std::string> track_titles;
+  std::string track_title(int number) const {
+    return number >= 0 && number < static_cast<int>(track_titles.size()) ? track_titles[static_cast<std::size_t>(number)]
+                                                                           : std::string{};
+  }
   const CdTrack* track(int number) const {
     for (const CdTrack& t : tracks)
       if (t.number == number) return &t;

@@ -138,7 +138,13 @@ void CdPlayback::render_add(float* mix, std::size_t frames) noexcept {
   while (frames > 0) {
     const std::size_t n = ring_.read(scratch_.data(), std::min(frames, scratch_frames));
     if (n == 0) break;
-    for (std::size_t i = 0; i < n * ch; ++i) mix[i] += scratch_[i];
+    const unsigned muted = ch >= 2 ? muted_.load(std::memory_order_relaxed) : 0;
+    if (muted == 0) {
+      for (std::size_t i = 0; i < n * ch; ++i) mix[i] += scratch_[i];
+    } else {
+      for (std::size_t i = 0; i < n * ch; ++i)
+        if (!(muted & (1u << (i % ch))) || i % ch >= 2) mix[i] += scratch_[i];
+    }
     mixed_.fetch_add(n, std::memory_order_relaxed);
     mix += n * ch;
     frames -= n;

@@ -39,6 +39,8 @@ class CdPlayback final : public audio::Voice {
   std::int64_t position() const;
 
   void render_add(float* mix, std::size_t frames) noexcept override;
+  // Silences output channels: bit 0 the left, bit 1 the right ("set ... audio ... off").
+  void set_muted(unsigned channels) { muted_.store(channels, std::memory_order_relaxed); }
 
  private:
   // Moves one block of sound on: waiting output into the ring, or one read. False when there
@@ -65,6 +67,7 @@ class CdPlayback final : public audio::Voice {
   std::atomic<bool> failed_{false};
   std::atomic<bool> finished_{false};
   std::atomic<std::uint64_t> mixed_{0};
+  std::atomic<unsigned> muted_{0};
 
   std::thread reader_;
   std::mutex stop_mutex_;

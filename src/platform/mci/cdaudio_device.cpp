@@ -1,8 +1,7 @@
 // The CD audio device: the disc's table of contents, a transport (play ranges, pause, stop,
 // seek), the tray, and positions packed in the device's time format.
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <cstdio>
 #include <optional>
 
 #include "platform/mci/cd_playback.h"
@@ -46,11 +45,7 @@ class CdAudioDevice final : public Device, public audio::Client {
       case MCI_STATUS: return status(r, reply);
       case MCI_SET: return set(r);
       case MCI_GETDEVCAPS: return capability(r, reply);
-      case MCI_INFO:
-        if (r.flags & MCI_INFO_FILE) return MCIERR_UNSUPPORTED_FUNCTION;
-        reply.kind = Reply::Kind::text;
-        reply.text = "CD audio";
-        return 0;
+      case MCI_INFO: return info(r, reply);
       default: return MCIERR_UNSUPPORTED_FUNCTION;
     }
   }
@@ -58,13 +53,10 @@ class CdAudioDevice final : public Device, public audio::Client {
   // "wait": back when the range has played to its end or was cut short. Under the tests'
   // virtual clock nothing moves while we wait.
   void wait_for_range() override {
-    while (true) {
-      {
-        std::lock_guard lock(mutex_);
-        if (audio::engine().virtual_time() || mode_ != Mode::playing) return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    wait_while([this] {
+      std::lock_guard lock(mutex_);
+      return mode_ == Mode::playing;
+    });
   }
 
   void service() override {
@@ -201,6 +193,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     }
     threaded_ = !audio::engine().virtual_time();
     playback_ = std::make_unique<CdPlayback>(*disc_, from, to, audio::engine().output_format());
+    playback_->set_muted(muted_);
     if (!threaded_) playback_->pump();
     playback_->start(threaded_);
     audio::engine().add_voice(playback_.get());
@@ -219,17 +212,20 @@ class CdAudioDevice final : public Device, public audio::Client {
     return start(from, to);
   }
 
+  // A pause ends the notice of the range: whatever comes next says nothing more about it.
   MCIERROR pause() {
     if (mode_ == Mode::playing) {
       position_ = current();
       drop_playback();
       mode_ = Mode::paused;
+      notices_->aborted();
     }
     return 0;
   }
 
   MCIERROR resume() {
-    if (mode_ != Mode::paused) return 0;
+    if (mode_ == Mode::playing) return 0;
+    if (mode_ != Mode::paused) return MCIERR_NONAPPLICABLE_FUNCTION;
     if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
     return start(position_, range_to_, true);
   }
@@ -309,6 +305,14 @@ class CdAudioDevice final : public Device, public audio::Client {
 
   MCIERROR set(const Request& r) {
     if ((r.flags & MCI_SET_DOOR_OPEN) && (r.flags & MCI_SET_DOOR_CLOSED)) return MCIERR_FLAGS_NOT_COMPATIBLE;
+    if ((r.flags & (MCI_SET_ON | MCI_SET_OFF)) && !(r.flags & MCI_SET_AUDIO)) return MCIERR_UNRECOGNIZED_KEYWORD;
+    if (r.flags & MCI_SET_AUDIO) {
+      // "audio all|left|right on|off": the channels are silenced or heard again.
+      if (!(r.flags & (MCI_SET_ON | MCI_SET_OFF))) return MCIERR_MISSING_PARAMETER;
+      const unsigned channels = r.item == MCI_SET_AUDIO_LEFT ? 1u : r.item == MCI_SET_AUDIO_RIGHT ? 2u : 3u;
+      muted_ = (r.flags & MCI_SET_OFF) ? (muted_ | channels) : (muted_ & ~channels);
+      if (playback_) playback_->set_muted(muted_);
+    }
     if (r.flags & MCI_SET_TIME_FORMAT) {
       if (r.time_format != MCI_FORMAT_TMSF && r.time_format != MCI_FORMAT_MSF && r.time_format != MCI_FORMAT_MILLISECONDS)
         return MCIERR_BAD_TIME_FORMAT;
@@ -323,6 +327,49 @@ class CdAudioDevice final : public Device, public audio::Client {
       toc_.reset();
       if (!disc_->close_tray()) return MCIERR_HARDWARE;
     }
+    return 0;
+  }
+
+  // "info cdaudio product", the disc's identity and catalogue number, and its CD-Text.
+  MCIERROR info(const Request& r, Reply& reply) {
+    reply.kind = Reply::Kind::text;
+    if (r.flags & (MCI_INFO_MEDIA_IDENTITY | MCI_INFO_MEDIA_UPC)) {
+      if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
+      if (r.flags & MCI_INFO_MEDIA_UPC) {
+        if (toc_->catalog.empty()) return MCIERR_NO_IDENTITY;
+        reply.text = toc_->catalog;
+        return 0;
+      }
+      // The disc's identity: a digest of its table of contents (32-bit FNV-1a), the same for
+      // every copy of a disc and, but for a rare collision, different between discs.
+      std::uint32_t h = 2166136261u;
+      auto mix = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+          h ^= (v >> (8 * i)) & 0xFF;
+          h *= 16777619u;
+        }
+      };
+      mix(static_cast<std::uint32_t>(toc_->tracks.size()));
+      for (const CdTrack& t : toc_->tracks) mix(static_cast<std::uint32_t>(t.start));
+      mix(static_cast<std::uint32_t>(toc_->leadout));
+      char text[16];
+      std::snprintf(text, sizeof text, "%08X", h);
+      reply.text = text;
+      return 0;
+    }
+    // The disc's CD-Text: "info cdaudio title" for the album, "info cdaudio title track 3" for a
+    // track; empty when the disc carries none.
+    if (r.flags & MCI_CDA_INFO_TITLE) {
+      if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
+      if (!(r.flags & MCI_TRACK)) {
+        reply.text = toc_->title;
+        return 0;
+      }
+      if (!toc_->track(static_cast<int>(r.track))) return MCIERR_OUTOFRANGE;
+      reply.text = toc_->track_title(static_cast<int>(r.track));
+      return 0;
+    }
+    reply.text = "CD audio";
     return 0;
   }
 
@@ -355,6 +402,7 @@ class CdAudioDevice final : public Device, public audio::Client {
   std::int64_t range_to_ = 0;  // where the range in progress (or paused) ends
   std::unique_ptr<CdPlayback> playback_;
   bool threaded_ = false;
+  unsigned muted_ = 0;  // channels silenced by "set ... audio ... off"
 };
 
 }  // namespace

@@ -83,6 +83,7 @@ UINT verb_message(const std::string& verb) {
       {"seek", MCI_SEEK},     {"set", MCI_SET},       {"status", MCI_STATUS},
       {"cue", MCI_CUE},       {"record", MCI_RECORD}, {"save", MCI_SAVE},
       {"capability", MCI_GETDEVCAPS}, {"info", MCI_INFO},
+      {"delete", MCI_DELETE}, {"sysinfo", MCI_SYSINFO}, {"sound", MCI_SOUND},
   };
   for (const auto& v : verbs)
     if (verb == v.verb) return v.message;
@@ -94,7 +95,7 @@ UINT verb_message(const std::string& verb) {
 namespace {
 
 enum class Arg { none, integer, position, time_format, format_tag };
-enum class Field { none, from, to, track, time_format, format_tag, channels, rate, bytes, align, bits };
+enum class Field { none, from, to, track, time_format, format_tag, channels, rate, bytes, align, bits, number };
 
 struct Phrase {
   UINT message;  // 0: every command
@@ -103,7 +104,18 @@ struct Phrase {
   DWORD item;
   Arg arg;
   Field field;
+  unsigned devices = 0;  // 0: every device; else the types whose vocabulary has it
 };
+
+constexpr unsigned wave = 1, seq = 2, cd = 4;
+unsigned device_bit(DWORD device_type) {
+  switch (device_type) {
+    case MCI_DEVTYPE_WAVEFORM_AUDIO: return wave;
+    case MCI_DEVTYPE_SEQUENCER: return seq;
+    case MCI_DEVTYPE_CD_AUDIO: return cd;
+    default: return ~0u;  // unknown: every phrase
+  }
+}
 
 // One row per phrase of the command strings we understand.
 constexpr Phrase phrases[] = {
@@ -128,7 +140,7 @@ constexpr Phrase phrases[] = {
     {MCI_SET,        "alignment",        MCI_WAVE_SET_BLOCKALIGN,     0, Arg::integer, Field::align},
     {MCI_SET,        "bitspersample",    MCI_WAVE_SET_BITSPERSAMPLE,  0, Arg::integer, Field::bits},
     {MCI_STATUS,     "position",         MCI_STATUS_ITEM, MCI_STATUS_POSITION, Arg::none, Field::none},
-    {MCI_STATUS,     "start position",   MCI_STATUS_ITEM | MCI_STATUS_START, MCI_STATUS_POSITION, Arg::none, Field::none},
+    {MCI_STATUS,     "start",            MCI_STATUS_START,            0, Arg::none, Field::none},
     {MCI_STATUS,     "length",           MCI_STATUS_ITEM, MCI_STATUS_LENGTH, Arg::none, Field::none},
     {MCI_STATUS,     "mode",             MCI_STATUS_ITEM, MCI_STATUS_MODE, Arg::none, Field::none},
     {MCI_STATUS,     "media present",    MCI_STATUS_ITEM, MCI_STATUS_MEDIA_PRESENT, Arg::none, Field::none},
@@ -144,6 +156,16 @@ constexpr Phrase phrases[] = {
     {MCI_STATUS,     "bitspersample",    MCI_STATUS_ITEM, MCI_WAVE_STATUS_BITSPERSAMPLE, Arg::none, Field::none},
     {MCI_STATUS,     "level",            MCI_STATUS_ITEM, MCI_WAVE_STATUS_LEVEL, Arg::none, Field::none},
     {MCI_STATUS,     "track",            MCI_TRACK,                   0, Arg::integer, Field::track},
+    {MCI_STATUS,     "type",             MCI_STATUS_ITEM, MCI_CDA_STATUS_TYPE_TRACK, Arg::none, Field::none, cd},
+    {MCI_GETDEVCAPS, "inputs",           MCI_GETDEVCAPS_ITEM, MCI_WAVE_GETDEVCAPS_INPUTS, Arg::none, Field::none, wave},
+    {MCI_GETDEVCAPS, "outputs",          MCI_GETDEVCAPS_ITEM, MCI_WAVE_GETDEVCAPS_OUTPUTS, Arg::none, Field::none, wave},
+    {MCI_DELETE,     "from",             MCI_FROM,                    0, Arg::position, Field::from, wave},
+    {MCI_DELETE,     "to",               MCI_TO,                      0, Arg::position, Field::to, wave},
+    {MCI_SET,        "audio all",        MCI_SET_AUDIO,  MCI_SET_AUDIO_ALL, Arg::none, Field::none},
+    {MCI_SET,        "audio left",       MCI_SET_AUDIO,  MCI_SET_AUDIO_LEFT, Arg::none, Field::none},
+    {MCI_SET,        "audio right",      MCI_SET_AUDIO,  MCI_SET_AUDIO_RIGHT, Arg::none, Field::none},
+    {MCI_SET,        "on",               MCI_SET_ON,                  0, Arg::none, Field::none},
+    {MCI_SET,        "off",              MCI_SET_OFF,                 0, Arg::none, Field::none},
     {MCI_GETDEVCAPS, "can eject",        MCI_GETDEVCAPS_ITEM, MCI_GETDEVCAPS_CAN_EJECT, Arg::none, Field::none},
     {MCI_GETDEVCAPS, "can play",         MCI_GETDEVCAPS_ITEM, MCI_GETDEVCAPS_CAN_PLAY, Arg::none, Field::none},
     {MCI_GETDEVCAPS, "can record",       MCI_GETDEVCAPS_ITEM, MCI_GETDEVCAPS_CAN_RECORD, Arg::none, Field::none},
@@ -156,7 +178,11 @@ constexpr Phrase phrases[] = {
     {MCI_CUE,        "input",            MCI_WAVE_INPUT,              0, Arg::none, Field::none},
     {MCI_CUE,        "output",           MCI_WAVE_OUTPUT,             0, Arg::none, Field::none},
     {MCI_INFO,       "product",          MCI_INFO_PRODUCT,            0, Arg::none, Field::none},
-    {MCI_INFO,       "file",             MCI_INFO_FILE,               0, Arg::none, Field::none},
+    {MCI_INFO,       "file",             MCI_INFO_FILE,               0, Arg::none, Field::none, wave | seq},
+    {MCI_INFO,       "identity",         MCI_INFO_MEDIA_IDENTITY,     0, Arg::none, Field::none, cd},
+    {MCI_INFO,       "upc",              MCI_INFO_MEDIA_UPC,          0, Arg::none, Field::none, cd},
+    {MCI_INFO,       "title",            MCI_CDA_INFO_TITLE,          0, Arg::none, Field::none, cd},
+    {MCI_INFO,       "track",            MCI_TRACK,                   0, Arg::integer, Field::track, cd},
 };
 
 // The time formats by name, as "set ... time format" takes them and "status ... time format"
@@ -185,10 +211,10 @@ bool matches(const Phrase& p, const std::vector<Word>& args, std::size_t at) {
   return true;
 }
 
-MCIERROR parse_integer(const Word& w, DWORD* value) {
-  if (w.quoted || w.text.empty() || w.text.size() > 10) return MCIERR_BAD_INTEGER;
+MCIERROR parse_decimal(std::string_view text, DWORD* value) {
+  if (text.empty() || text.size() > 10) return MCIERR_BAD_INTEGER;
   std::uint64_t v = 0;
-  for (char c : w.text) {
+  for (char c : text) {
     if (c < '0' || c > '9') return MCIERR_BAD_INTEGER;
     v = v * 10 + static_cast<unsigned>(c - '0');
   }
@@ -197,13 +223,12 @@ MCIERROR parse_integer(const Word& w, DWORD* value) {
   return 0;
 }
 
-// "1000", or "3:2:1" in a colon time format, packed one field per byte (the first field in
-// the low byte), as MCI_MAKE_TMSF / MCI_MAKE_MSF / MCI_MAKE_HMS do.
-MCIERROR parse_position(const Word& w, DWORD time_format, DWORD* value) {
-  if (w.text.find(':') == std::string::npos) return parse_integer(w, value);
-  const int max_fields = time_format == MCI_FORMAT_TMSF ? 4
-                         : (time_format == MCI_FORMAT_MSF || time_format == MCI_FORMAT_HMS) ? 3 : 0;
-  if (max_fields == 0 || w.quoted) return MCIERR_BAD_TIME_FORMAT;
+// "1000", or "3:2:1" in any time format: up to four fields of 0..255 packed one field per
+// byte, the first in the low byte (as MCI_MAKE_TMSF / MCI_MAKE_MSF / MCI_MAKE_HMS pack them;
+// in milliseconds "0:1" is 256).
+MCIERROR parse_integer(const Word& w, DWORD* value) {
+  if (w.quoted) return MCIERR_BAD_INTEGER;
+  if (w.text.find(':') == std::string::npos) return parse_decimal(w.text, value);
   DWORD packed = 0;
   int field = 0;
   std::size_t start = 0;
@@ -211,9 +236,8 @@ MCIERROR parse_position(const Word& w, DWORD time_format, DWORD* value) {
     std::size_t colon = w.text.find(':', start);
     if (colon == std::string::npos) colon = w.text.size();
     DWORD part = 0;
-    if (field >= max_fields || parse_integer({w.text.substr(start, colon - start), false}, &part) != 0)
-      return MCIERR_BAD_TIME_FORMAT;
-    if (part > 255) return MCIERR_OUTOFRANGE;
+    if (field >= 4 || parse_decimal(std::string_view(w.text).substr(start, colon - start), &part) != 0 || part > 255)
+      return MCIERR_BAD_INTEGER;
     packed |= part << (8 * field);
     ++field;
     start = colon + 1;
@@ -234,14 +258,16 @@ void store(Request* r, Field field, DWORD v) {
     case Field::bytes: r->avg_bytes_per_sec = v; break;
     case Field::align: r->block_align = static_cast<WORD>(v); break;
     case Field::bits: r->bits_per_sample = static_cast<WORD>(v); break;
+    case Field::number: r->item = v; break;
     case Field::none: break;
   }
 }
 
 }  // namespace
 
-MCIERROR parse_arguments(UINT message, const std::vector<Word>& args, DWORD time_format, Request* out) {
+MCIERROR parse_arguments(UINT message, const std::vector<Word>& args, DWORD, Request* out, DWORD device_type) {
   out->message = message;
+  const unsigned device = device_bit(device_type);
   std::size_t i = 0;
   // save: the path (quoted, or the rest of the command) comes first.
   if (message == MCI_SAVE && !args.empty() && args[0].quoted) {
@@ -249,19 +275,36 @@ MCIERROR parse_arguments(UINT message, const std::vector<Word>& args, DWORD time
     out->flags |= MCI_SAVE_FILE;
     i = 1;
   }
+  const DWORD item_flag = message == MCI_STATUS ? MCI_STATUS_ITEM : message == MCI_GETDEVCAPS ? MCI_GETDEVCAPS_ITEM : 0;
   while (i < args.size()) {
     const Phrase* best = nullptr;
     for (const Phrase& p : phrases) {
       if (p.message != 0 && p.message != message) continue;
+      if (p.devices != 0 && (p.devices & device) == 0) continue;
       if (!matches(p, args, i)) continue;
       if (!best || word_count(p.words) > word_count(best->words)) best = &p;
     }
-    if (!best) return args[i].quoted ? MCIERR_EXTRA_CHARACTERS : MCIERR_UNRECOGNIZED_KEYWORD;
-    if ((out->flags & best->flags) != 0) {
-      // A second item of a query, or a keyword given twice.
-      return (best->flags & (MCI_STATUS_ITEM | MCI_GETDEVCAPS_ITEM)) && best->item ? MCIERR_FLAGS_NOT_COMPATIBLE
-                                                                                    : MCIERR_DUPLICATE_FLAGS;
+    if (!best) {
+      // A query's item may be given by its number ("status x 4" is the mode).
+      DWORD number = 0;
+      if (item_flag && !args[i].quoted && parse_decimal(args[i].text, &number) == 0) {
+        if (out->flags & item_flag) return MCIERR_FLAGS_NOT_COMPATIBLE;
+        out->flags |= item_flag;
+        out->item = number;
+        ++i;
+        continue;
+      }
+      return args[i].quoted ? MCIERR_EXTRA_CHARACTERS : MCIERR_UNRECOGNIZED_KEYWORD;
     }
+    if ((out->flags & best->flags) != 0) {
+      // A second item of a query or a second time format cannot be taken with the first;
+      // another keyword given twice is a duplicate.
+      const bool exclusive = ((best->flags & item_flag) && best->item) || (best->flags & MCI_SET_TIME_FORMAT) ||
+                             (best->flags & MCI_SET_AUDIO);
+      return exclusive ? MCIERR_FLAGS_NOT_COMPATIBLE : MCIERR_DUPLICATE_FLAGS;
+    }
+    if (message == MCI_SET && (best->flags & (MCI_SET_ON | MCI_SET_OFF)) && (out->flags & (MCI_SET_ON | MCI_SET_OFF)))
+      return MCIERR_FLAGS_NOT_COMPATIBLE;
     out->flags |= best->flags;
     if (best->item) out->item = best->item;
     i += static_cast<std::size_t>(word_count(best->words));
@@ -272,9 +315,10 @@ MCIERROR parse_arguments(UINT message, const std::vector<Word>& args, DWORD time
     MCIERROR e = 0;
     switch (best->arg) {
       case Arg::integer: e = parse_integer(value, &v); break;
-      case Arg::position: e = parse_position(value, time_format, &v); break;
+      case Arg::position: e = parse_integer(value, &v); break;
       case Arg::time_format: {
         e = MCIERR_BAD_TIME_FORMAT;
+        if (!value.quoted && parse_decimal(value.text, &v) == 0) e = 0;  // a format by its number
         for (const auto& t : time_formats)
           if (!value.quoted && equal_ignoring_case(value.text, t.name)) {
             v = t.format;

@@ -30,9 +30,11 @@ MCIERROR split_command(std::string_view command, Words* out);
 // MCI_GETDEVCAPS.
 UINT verb_message(const std::string& verb);
 
-// The arguments of every command but open, against the verb's vocabulary. Positions are
-// packed in `time_format`.
-MCIERROR parse_arguments(UINT message, const std::vector<Word>& args, DWORD time_format, Request* out);
+// The arguments of every command but open, against the verb's vocabulary and the device
+// type's own words (0: every type's). Positions are written in `time_format`; a colon form
+// ("3:2:1") packs its fields one a byte in any format.
+MCIERROR parse_arguments(UINT message, const std::vector<Word>& args, DWORD time_format, Request* out,
+                         DWORD device_type = 0);
 
 // The open command's own arguments: type, alias, shareable, buffer, notify, wait.
 struct OpenWords {

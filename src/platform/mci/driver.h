@@ -23,6 +23,10 @@
 
 namespace mci {
 
+// The cdaudio device's own item of "info": the disc's CD-Text title, of the album or, with
+// MCI_TRACK, of a track ("info cdaudio title", "info cdaudio title track 3").
+constexpr DWORD MCI_CDA_INFO_TITLE = 0x00010000;
+
 // What a command asks, in Windows terms. Fields are meaningful only when their flag is set.
 struct Request {
   UINT message = 0;    // MCI_PLAY, MCI_STATUS, ...
@@ -129,6 +133,10 @@ void register_driver(const std::string& type, OpenFunction open,
 
 // Closes every open device (as "close all"); for the tests' fresh start and for exit.
 void close_all();
+
+// Returns once `busy` answers false: the caller's thread sleeps meanwhile, or, under the tests'
+// virtual clock, moves the clock on (so a command sent with "wait" sees its range end).
+void wait_while(const std::function<bool()>& busy);
 
 // The waveaudio driver's open.
 std::unique_ptr<Device> open_wave_device(const OpenRequest& request, MCIERROR* error);

@@ -2,6 +2,7 @@
 // their drivers, the notice books kept around every command.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/mci/command.h"
 #include "platform/mci/driver.h"
 #include "platform/mci/sequencer.h"
+#include "platform/mci/system.h"
 
 namespace mci {
 
@@ -28,6 +30,7 @@ struct Entry {
   std::unique_ptr<Notices> notices;
   std::unique_ptr<Device> device;
   std::mutex command_mutex;  // one command at a time per device
+  bool auto_opened = false;  // opened by a command that named it; closed when that is done
 };
 
 struct Registry {
@@ -92,31 +95,56 @@ void post_success(bool notify, HWND callback, MCIDEVICEID id) {
   if (notify && callback) PostMessageA(callback, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(id));
 }
 
-// Opens a device: `device_word` is "new", a type or a file.
+bool has_extension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  return dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < path.size();
+}
+
+// Opens a device: `device_word` is "new", a type, "type!file" or a file.
 MCIERROR open_device(const Word& device_word, const OpenWords& words, HWND callback, MCIDEVICEID* id_out) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   OpenRequest request;
   const DriverRow* driver = nullptr;
   const bool is_new = !device_word.quoted && equal_ignoring_case(device_word.text, "new");
+  if (is_new && !(words.flags & MCI_OPEN_ALIAS)) return MCIERR_NEW_REQUIRES_ALIAS;
+  const std::size_t bang = device_word.text.find('!');
+  const DriverRow* bang_driver =
+      bang != std::string::npos && bang > 0 ? driver_by_type(r, device_word.text.substr(0, bang)) : nullptr;
   if (words.flags & MCI_OPEN_TYPE) {
     driver = driver_by_type(r, words.type);
     if (!driver) return MCIERR_INVALID_DEVICE_NAME;
     if (is_new) request.new_element = true;
     else if (!(device_word.quoted == false && equal_ignoring_case(device_word.text, words.type)))
       request.element = device_word.text;
+  } else if (bang_driver) {
+    // "waveaudio!/music/a.wav": the type and the file in one word.
+    driver = bang_driver;
+    request.element = device_word.text.substr(bang + 1);
+    if (request.element.empty()) return MCIERR_FILENAME_REQUIRED;
   } else if (!device_word.quoted && (driver = driver_by_type(r, device_word.text)) != nullptr) {
     // "open cdaudio": a device without a file.
   } else if (is_new) {
     return MCIERR_DEVICE_TYPE_REQUIRED;
   } else {
+    // A word without an extension names neither a device nor a file type.
+    if (!has_extension(device_word.text)) return MCIERR_INVALID_DEVICE_NAME;
     driver = driver_by_extension(r, device_word.text);
     if (!driver) return MCIERR_EXTENSION_NOT_FOUND;
     request.element = device_word.text;
   }
   if (request.new_element && !(words.flags & MCI_OPEN_ALIAS)) return MCIERR_NEW_REQUIRES_ALIAS;
+  // The device keeps the file's full name ("info ... file" answers it).
+  if (!request.element.empty() && request.element[0] != '/') {
+    std::error_code ignored;
+    const auto full = std::filesystem::absolute(request.element, ignored);
+    if (!full.empty()) request.element = full.lexically_normal().string();
+  }
   std::string name = (words.flags & MCI_OPEN_ALIAS) ? words.alias
-                     : !request.element.empty()    ? request.element
+                     : !device_word.text.empty() && !bang_driver && !(words.flags & MCI_OPEN_TYPE && is_new)
+                         ? device_word.text
+                         : !request.element.empty() ? request.element
                                                     : driver->type;
   if (equal_ignoring_case(name, "all") || equal_ignoring_case(name, "new")) return MCIERR_DUPLICATE_ALIAS;
   if (find_locked(r, name)) return (words.flags & MCI_OPEN_ALIAS) ? MCIERR_DUPLICATE_ALIAS : MCIERR_DEVICE_OPEN;
@@ -166,6 +194,53 @@ MCIERROR run(const std::shared_ptr<Entry>& entry, const Request& request, HWND c
   return error;
 }
 
+std::vector<std::shared_ptr<Entry>> all_entries() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::vector<std::shared_ptr<Entry>> all;
+  for (auto& [id, e] : r.devices) all.push_back(e);
+  return all;
+}
+
+// Is the device playing, recording or paused (a range not yet done)?
+bool busy(const std::shared_ptr<Entry>& entry) {
+  Request query;
+  query.message = MCI_STATUS;
+  query.flags = MCI_STATUS_ITEM;
+  query.item = MCI_STATUS_MODE;
+  Reply mode;
+  if (run(entry, query, nullptr, &mode) != 0) return false;
+  return mode.value == MCI_MODE_PLAY || mode.value == MCI_MODE_RECORD || mode.value == MCI_MODE_PAUSE;
+}
+
+// A device opened by a command that named it is closed once what that command started is done.
+void close_finished_auto_opened() {
+  for (auto& e : all_entries())
+    if (e->auto_opened && !busy(e)) close_entry(e, false, nullptr);
+}
+
+bool is_query(UINT message) {
+  return message == MCI_STATUS || message == MCI_GETDEVCAPS || message == MCI_INFO || message == MCI_SYSINFO;
+}
+
+// A command sent to "all": every open device in turn, the first error answered.
+MCIERROR send_to_all(UINT message, const std::vector<Word>& args, HWND callback) {
+  if (is_query(message)) return MCIERR_CANNOT_USE_ALL;
+  Request request;
+  if (MCIERROR e = parse_arguments(message, args, 0, &request)) return e;
+  MCIERROR first = 0;
+  for (auto& e : all_entries()) {
+    if (message == MCI_CLOSE) {
+      close_entry(e, request.flags & MCI_NOTIFY, callback);
+      continue;
+    }
+    Reply ignored;
+    const MCIERROR error = run(e, request, callback, &ignored);
+    if (!first) first = error;
+  }
+  return first;
+}
+
 }  // namespace
 
 void register_driver(const std::string& type, OpenFunction open, std::initializer_list<const char*> extensions) {
@@ -175,14 +250,30 @@ void register_driver(const std::string& type, OpenFunction open, std::initialize
   r.drivers.push_back({type, std::move(open), {extensions.begin(), extensions.end()}});
 }
 
+void unregister_driver(const std::string& type) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::erase_if(r.drivers, [&](const DriverRow& d) { return equal_ignoring_case(d.type, type); });
+}
+
 void close_all() {
-  std::vector<std::shared_ptr<Entry>> all;
-  {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    for (auto& [id, e] : r.devices) all.push_back(e);
-  }
-  for (auto& e : all) close_entry(e, false, nullptr);
+  for (auto& e : all_entries()) close_entry(e, false, nullptr);
+  stop_sound();
+}
+
+std::vector<std::string> installed_types() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  std::vector<std::string> types;
+  for (const auto& d : r.drivers) types.push_back(d.type);
+  std::sort(types.begin(), types.end());
+  return types;
+}
+
+std::vector<OpenDevice> open_devices() {
+  std::vector<OpenDevice> out;
+  for (auto& e : all_entries()) out.push_back({e->name, e->type});
+  return out;
 }
 
 }  // namespace mci
@@ -192,11 +283,20 @@ using namespace mci;
 MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT reply_size, HWND callback) {
   if (reply && reply_size) reply[0] = '\0';
   if (!command) return MCIERR_MISSING_COMMAND_STRING;
+  close_finished_auto_opened();
   Words words;
-  if (MCIERROR e = split_command(command, &words)) return e;
+  const MCIERROR split = split_command(command, &words);
   const UINT message = verb_message(words.verb);
+  // "sound" alone plays the default sound.
+  if (split && !(split == MCIERR_MISSING_DEVICE_NAME && message == MCI_SOUND)) return split;
   if (message == 0) return MCIERR_UNRECOGNIZED_COMMAND;
 
+  if (message == MCI_SOUND) return play_sound(words, callback);
+  if (message == MCI_SYSINFO) {
+    std::string text;
+    if (MCIERROR e = sysinfo(words, &text)) return e;
+    return copy_reply(text, reply, reply_size);
+  }
   if (message == MCI_OPEN) {
     OpenWords open;
     if (MCIERROR e = parse_open_arguments(words.args, &open)) return e;
@@ -204,39 +304,44 @@ MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT reply_size, HWND callb
     if (MCIERROR e = open_device(words.device, open, callback, &id)) return e;
     return copy_reply(std::to_string(id), reply, reply_size);
   }
+  if (!words.device.quoted && equal_ignoring_case(words.device.text, "all"))
+    return send_to_all(message, words.args, callback);
 
-  const bool all = !words.device.quoted && equal_ignoring_case(words.device.text, "all");
-  if (message == MCI_CLOSE) {
-    Request r;
-    if (MCIERROR e = parse_arguments(MCI_CLOSE, words.args, 0, &r)) return e;
-    if (all) {
-      close_all();
-      post_success(r.flags & MCI_NOTIFY, callback, MCI_ALL_DEVICE_ID);
-      return 0;
-    }
-    auto entry = find(words.device.text);
-    if (!entry) return MCIERR_INVALID_DEVICE_NAME;
-    close_entry(entry, r.flags & MCI_NOTIFY, callback);
-    return 0;
-  }
-  if (all) return MCIERR_CANNOT_USE_ALL;
   auto entry = find(words.device.text);
-  if (!entry) return MCIERR_INVALID_DEVICE_NAME;
+  if (!entry) {
+    // Auto-open: a command naming a file or a device type that is not open opens it.
+    if (message == MCI_CLOSE) return MCIERR_INVALID_DEVICE_NAME;
+    MCIDEVICEID id = 0;
+    if (MCIERROR e = open_device(words.device, OpenWords{}, nullptr, &id)) return e;
+    entry = find(id);
+    if (!entry) return MCIERR_INVALID_DEVICE_NAME;
+    entry->auto_opened = true;
+  }
   Request request;
   DWORD time_format = 0;
+  DWORD type = 0;
   {
     std::lock_guard lock(entry->command_mutex);
-    if (entry->device) time_format = entry->device->time_format();
+    if (entry->device) {
+      time_format = entry->device->time_format();
+      type = entry->device->device_type();
+    }
   }
-  if (MCIERROR e = parse_arguments(message, words.args, time_format, &request)) return e;
+  MCIERROR error = parse_arguments(message, words.args, time_format, &request, type);
+  if (!error && message == MCI_CLOSE) {
+    close_entry(entry, request.flags & MCI_NOTIFY, callback);
+    return 0;
+  }
   Reply answer;
-  if (MCIERROR e = run(entry, request, callback, &answer)) return e;
-  if (message == MCI_STATUS || message == MCI_GETDEVCAPS || message == MCI_INFO) {
+  if (!error) error = run(entry, request, callback, &answer);
+  std::string text;
+  if (!error && is_query(message)) {
     std::lock_guard lock(entry->command_mutex);
-    const DWORD format = entry->device ? entry->device->time_format() : 0;
-    return copy_reply(format_reply(answer, format), reply, reply_size);
+    text = format_reply(answer, entry->device ? entry->device->time_format() : 0);
   }
-  return 0;
+  if (entry->auto_opened && !busy(entry)) close_entry(entry, false, nullptr);
+  if (error) return error;
+  return is_query(message) ? copy_reply(text, reply, reply_size) : 0;
 }
 
 MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags_in, DWORD_PTR param) {
@@ -267,9 +372,22 @@ MCIERROR mciSendCommandA(MCIDEVICEID device, UINT message, DWORD_PTR flags_in, D
     open->wDeviceID = id;
     return 0;
   }
-  if (message == MCI_CLOSE && device == MCI_ALL_DEVICE_ID) {
-    close_all();
-    return 0;
+  if (device == MCI_ALL_DEVICE_ID) {
+    if (message == MCI_CLOSE) {
+      for (auto& e : all_entries()) close_entry(e, flags & MCI_NOTIFY, callback);
+      return 0;
+    }
+    if (message != MCI_STOP && message != MCI_PAUSE && message != MCI_RESUME) return MCIERR_CANNOT_USE_ALL;
+    Request request;
+    request.message = message;
+    request.flags = flags;
+    MCIERROR first = 0;
+    for (auto& e : all_entries()) {
+      Reply ignored;
+      const MCIERROR error = run(e, request, callback, &ignored);
+      if (!first) first = error;
+    }
+    return first;
   }
   auto entry = find(device);
   if (!entry) return MCIERR_INVALID_DEVICE_ID;

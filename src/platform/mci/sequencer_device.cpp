@@ -103,13 +103,10 @@ class SequencerDevice final : public Device, public audio::Client {
   }
 
   void wait_for_range() override {
-    while (true) {
-      {
-        std::lock_guard lock(mutex_);
-        if (audio::engine().virtual_time() || mode_ != Mode::playing) return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    wait_while([this] {
+      std::lock_guard lock(mutex_);
+      return mode_ == Mode::playing;
+    });
   }
 
   void service() override {
@@ -249,10 +246,12 @@ class SequencerDevice final : public Device, public audio::Client {
     return 0;
   }
 
+  // A pause ends the notice of the range: whatever comes next says nothing more about it.
   MCIERROR pause() {
     if (mode_ == Mode::playing) {
       audio::engine().remove_voice(voice_.get());
       mode_ = Mode::paused;
+      notices_->aborted();
     }
     return 0;
   }

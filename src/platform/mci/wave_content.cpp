@@ -128,6 +128,27 @@ void WaveContent::insert(sf_count_t at, std::shared_ptr<SoundFile> file, sf_coun
   length_ += frames;
 }
 
+void WaveContent::erase(sf_count_t at, sf_count_t frames) {
+  at = std::clamp<sf_count_t>(at, 0, length_);
+  frames = std::clamp<sf_count_t>(frames, 0, length_ - at);
+  if (frames == 0) return;
+  std::vector<Piece> kept;
+  sf_count_t offset = 0;
+  const sf_count_t end = at + frames;
+  for (Piece& p : pieces_) {
+    const sf_count_t p_end = offset + p.frames;
+    if (p_end <= at || offset >= end) {
+      kept.push_back(p);  // wholly outside the cut
+    } else {
+      if (offset < at) kept.push_back(Piece{p.file, p.start, at - offset});  // the head before the cut
+      if (p_end > end) kept.push_back(Piece{p.file, p.start + (end - offset), p_end - end});  // the tail after it
+    }
+    offset = p_end;
+  }
+  pieces_ = std::move(kept);
+  length_ -= frames;
+}
+
 template <typename T>
 sf_count_t WaveContent::read(sf_count_t at, T* out, sf_count_t frames) {
   sf_count_t done = 0;

@@ -65,6 +65,8 @@ class WaveContent {
   void append(std::shared_ptr<SoundFile> file, sf_count_t start, sf_count_t frames);
   // Splits the list at `at` and puts the whole of `file` there.
   void insert(sf_count_t at, std::shared_ptr<SoundFile> file, sf_count_t frames);
+  // Cuts `frames` frames out at `at`.
+  void erase(sf_count_t at, sf_count_t frames);
   // Reads from the content at `at`, in the device's channel count; returns the frames read
   // (fewer at the end or when a file turned out shorter than its header said).
   sf_count_t read_float(sf_count_t at, float* out, sf_count_t frames);

@@ -101,6 +101,7 @@ class WaveDevice final : public Device, public audio::Client {
       case MCI_CUE: return cue(r);
       case MCI_RECORD: return record(r);
       case MCI_SAVE: return save(r.path);
+      case MCI_DELETE: return cut(r);
       case MCI_GETDEVCAPS: return capability(r, reply);
       case MCI_INFO:
         reply.kind = Reply::Kind::text;
@@ -111,14 +112,11 @@ class WaveDevice final : public Device, public audio::Client {
   }
 
   void wait_for_range() override {
-    while (true) {
-      {
-        std::lock_guard lock(mutex_);
-        if (audio::engine().virtual_time()) return;  // nothing moves while we wait
-        if (!playback_ && !recording_) return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // A recording with no end would never be done: waiting for it returns at once.
+    wait_while([this] {
+      std::lock_guard lock(mutex_);
+      return (playback_ && !paused_) || (recording_ && !paused_ && recording_limited_);
+    });
   }
 
   // The service thread: keep the voice fed, notice its end, write what was captured.
@@ -133,7 +131,14 @@ class WaveDevice final : public Device, public audio::Client {
         notices_->ended();
       }
     }
-    if (recording_) drain_recording();
+    if (recording_) {
+      drain_recording();
+      if (recording_ && recording_->full()) {
+        // A recording "to" a position has reached it.
+        finish_recording(false);
+        notices_->ended();
+      }
+    }
   }
 
  private:
@@ -178,15 +183,17 @@ class WaveDevice final : public Device, public audio::Client {
     if (cut) notices_->aborted();
   }
 
-  MCIERROR finish_recording() {
+  // `cut`: the recording did not reach its end (a stop, a play, a seek).
+  MCIERROR finish_recording(bool cut = true) {
     if (!recording_) return 0;
     drain_recording();
+    if (!recording_) return 0;  // the disk filled up while draining
     const MCIERROR error = recording_->finish(content_);
     position_ = recording_->insert_at() + recording_->frames();
     recording_.reset();
     paused_ = false;
     audio::engine().stop_capture(this);
-    notices_->aborted();
+    if (cut) notices_->aborted();
     return error;
   }
 
@@ -223,15 +230,20 @@ class WaveDevice final : public Device, public audio::Client {
     return 0;
   }
 
+  // A pause ends the notice of the range it holds: the range is not over, and whatever the
+  // caller does next (resume, play, stop) says nothing more about it.
   MCIERROR pause() {
-    if (playback_ || recording_) {
+    if (!playback_ && !recording_) return MCIERR_NONAPPLICABLE_FUNCTION;
+    if (!paused_) {
       paused_ = true;
       if (playback_) playback_->set_paused(true);
+      notices_->aborted();
     }
     return 0;
   }
 
   MCIERROR resume() {
+    if (!playback_ && !recording_) return MCIERR_NONAPPLICABLE_FUNCTION;
     if (!paused_) return 0;
     paused_ = false;
     if (playback_) playback_->set_paused(false);
@@ -340,13 +352,23 @@ class WaveDevice final : public Device, public audio::Client {
   }
 
   MCIERROR record(const Request& r) {
-    if (r.flags & (MCI_TO | MCI_RECORD_OVERWRITE)) return MCIERR_UNSUPPORTED_FUNCTION;
+    if (r.flags & MCI_RECORD_OVERWRITE) return MCIERR_UNSUPPORTED_FUNCTION;
     if (recording_) {
+      if (r.flags & MCI_TO) {
+        const sf_count_t to = to_frames(r.to);
+        if (to < position()) return MCIERR_OUTOFRANGE;
+        recording_->set_limit(to - recording_->insert_at());
+        recording_limited_ = true;
+      }
       if (paused_) paused_ = false;
+      notices_->defer();
       return 0;
     }
     const sf_count_t at = (r.flags & MCI_FROM) ? to_frames(r.from) : position();
     if (at > length()) return MCIERR_OUTOFRANGE;
+    // "to": where the recording ends, counted in the content as it grows from `at`.
+    const sf_count_t to = (r.flags & MCI_TO) ? to_frames(r.to) : -1;
+    if ((r.flags & MCI_TO) && to <= at) return MCIERR_OUTOFRANGE;
     std::string why;
     if (!audio::engine().start_capture(this, &why))
       return why.find("in use") != std::string::npos ? MCIERR_WAVE_INPUTSINUSE : MCIERR_WAVE_INPUTSUNSUITABLE;
@@ -358,6 +380,8 @@ class WaveDevice final : public Device, public audio::Client {
     stop_playback(true);
     // Whatever the input delivered before this moment is not part of the recording.
     rec->discard_waiting_input();
+    if (to >= 0) rec->set_limit(to - at);
+    recording_limited_ = to >= 0;
     recording_ = std::move(rec);
     paused_ = false;
     notices_->defer();
@@ -408,9 +432,27 @@ class WaveDevice final : public Device, public audio::Client {
     return write_wav_atomically<int>(path, format_, whole.length(), reader);
   }
 
+  // "delete from A to B": cuts the content (a recording being made is finished first).
+  MCIERROR cut(const Request& r) {
+    stop_playback(true);
+    finish_recording();
+    const sf_count_t from = (r.flags & MCI_FROM) ? to_frames(r.from) : position_;
+    const sf_count_t to = (r.flags & MCI_TO) ? to_frames(r.to) : content_.length();
+    if (from > content_.length() || to > content_.length() || to < from) return MCIERR_OUTOFRANGE;
+    content_.erase(from, to - from);
+    if (position_ > to) position_ -= to - from;
+    else if (position_ > from) position_ = from;
+    return 0;
+  }
+
   MCIERROR capability(const Request& r, Reply& reply) {
     reply.kind = Reply::Kind::boolean;
     switch (r.item) {
+      case MCI_WAVE_GETDEVCAPS_INPUTS:
+      case MCI_WAVE_GETDEVCAPS_OUTPUTS:
+        reply.kind = Reply::Kind::integer;
+        reply.value = 1;  // the engine's one capture and one output stream
+        return 0;
       case MCI_GETDEVCAPS_CAN_RECORD:
       case MCI_GETDEVCAPS_CAN_PLAY:
       case MCI_GETDEVCAPS_CAN_SAVE:
@@ -435,6 +477,7 @@ class WaveDevice final : public Device, public audio::Client {
   DWORD time_format_ = MCI_FORMAT_MILLISECONDS;
   sf_count_t position_ = 0;
   bool paused_ = false;
+  bool recording_limited_ = false;  // the recording in progress was given an end
   std::unique_ptr<WavePlayback> playback_;
   std::unique_ptr<WaveRecording> recording_;
 };
@@ -443,11 +486,8 @@ class WaveDevice final : public Device, public audio::Client {
 
 std::unique_ptr<Device> open_wave_device(const OpenRequest& request, MCIERROR* error) {
   auto device = std::make_unique<WaveDevice>(request.notices);
-  if (!request.new_element) {
-    if (request.element.empty()) {
-      *error = MCIERR_FILENAME_REQUIRED;
-      return nullptr;
-    }
+  // Opened with no file ("open waveaudio"): an empty device, as a new recording.
+  if (!request.new_element && !request.element.empty()) {
     if (MCIERROR e = check_file_name(request.element)) {
       *error = e;
       return nullptr;

@@ -62,6 +62,7 @@ void WaveRecording::discard_waiting_input() {
 }
 
 bool WaveRecording::write(const float* frames, std::size_t count) {
+  if (limit_ >= 0) count = static_cast<std::size_t>(std::clamp<sf_count_t>(limit_ - frames_, 0, static_cast<sf_count_t>(count)));
   if (count == 0) return true;
   sf_count_t written;
   if (format_.floating) {

@@ -34,6 +34,9 @@ class WaveRecording {
   // A reader of what is recorded so far, for a save during the recording.
   std::shared_ptr<SoundFile> snapshot(sf_count_t* frames, MCIERROR* error);
 
+  // A recording "to" a position: no more than `frames` are kept; full() once they are.
+  void set_limit(sf_count_t frames) { limit_ = frames; }
+  bool full() const { return limit_ >= 0 && frames_ >= limit_; }
   sf_count_t frames() const { return frames_; }
   sf_count_t insert_at() const { return insert_at_; }
   const std::string& path() const { return path_; }
@@ -46,6 +49,7 @@ class WaveRecording {
   sf_count_t insert_at_;
   sf_count_t frames_ = 0;
   sf_count_t frames_at_header_ = 0;
+  sf_count_t limit_ = -1;
   std::string path_;
   int lock_fd_ = -1;
   SNDFILE* file_ = nullptr;

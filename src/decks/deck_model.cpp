@@ -6,6 +6,7 @@
 #include <string>
 
 #include "decks/decks.h"
+#include "decks/recorder.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/shell.h"
@@ -133,6 +134,7 @@ void list_item_load(WaveDeck& deck) {
   deck.device_id = mciGetDeviceIDA(deck.alias);
   deck.state = stopped;
   deck.modified = 0;
+  if (deck.number == 2) redraw_record_face();
   read_wave_format(deck);
   redraw_format(deck);
   update_wave_position(deck);
@@ -195,6 +197,7 @@ void wave_close(WaveDeck& deck) {
   deck.path[0] = '\0';
   deck.device_id = 0;
   deck.state = stopped;
+  if (deck.number == 2) redraw_record_face();  // a recording ends with its file
   black_out(deck, true);
   (deck.number == 1 ? d.list_play_deck1 : d.list_play_deck2) = 0;
 }

@@ -32,7 +32,7 @@ void mci_error_box(MCIERROR code);
 // Shutdown: closes deck 1, deck 2 and the MIDI deck when they hold a file, in that order.
 void close_all_decks();
 
-// Built with the recorder and the MIDI deck; until then they do nothing (pending.cpp).
+// The recorder's and the MIDI deck's (recorder.cpp, midi_deck.cpp).
 // Asks whether deck 2's unsaved recording is to be saved; the answer never stops the caller.
 void ask_to_save();
 // Starts the MIDI deck playing its file (the MIDI deck's play).

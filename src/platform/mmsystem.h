@@ -21,6 +21,23 @@ MCIDEVICEID mciGetDeviceIDA(LPCSTR name);
 // The English text of an error code; FALSE (and an empty text) for an unknown code.
 BOOL mciGetErrorStringA(MCIERROR error, LPSTR text, UINT size);
 
+// ---- recordings left behind --------------------------------------------------------------
+// A recording whose console ended without closing it (a crash, a kill, a power cut) stays in
+// the recordings folder as a valid WAV. None of these is one that a running console still
+// records into or holds.
+struct WAVELOSTRECORDINGA {
+  char szPath[260];     // full path; open it with "open \"path\" type waveaudio alias a recovered"
+  DWORD dwLength;       // milliseconds
+  DWORD dwMadeTime;     // when its sound was last written, seconds since 1970 (UTC)
+};
+// Fills up to `max` entries, the newest first, and returns how many were filled. Each file is
+// first made whole: its header covers every complete sample frame on the disk. Files that hold
+// no sound at all are deleted on the way.
+UINT waveFindLostRecordingsA(WAVELOSTRECORDINGA* list, UINT max);
+// Deletes a recording that waveFindLostRecordingsA returned; FALSE when the path is not one,
+// or a console has taken it up since.
+BOOL waveDeleteLostRecordingA(LPCSTR path);
+
 // ---- the notice --------------------------------------------------------------------------
 // wParam: one MCI_NOTIFY_ value; lParam: the device id.
 constexpr UINT MM_MCINOTIFY = 0x3B9;
@@ -63,6 +80,9 @@ constexpr DWORD MCI_OPEN_ELEMENT = 0x00000200;
 constexpr DWORD MCI_OPEN_ALIAS = 0x00000400;
 constexpr DWORD MCI_OPEN_TYPE = 0x00002000;
 constexpr DWORD MCI_WAVE_OPEN_BUFFER = 0x00010000;
+// Keyword "recovered": the file is a recording left behind (waveFindLostRecordingsA); the
+// device takes it over as its own unsaved recording and deletes it when it closes.
+constexpr DWORD MCI_WAVE_OPEN_RECOVERED = 0x00020000;
 // seek
 constexpr DWORD MCI_SEEK_TO_START = 0x00000100;
 constexpr DWORD MCI_SEEK_TO_END = 0x00000200;
@@ -294,6 +314,8 @@ constexpr MCIERROR MCIERR_CUSTOM_DRIVER_BASE = MCIERR_BASE + 256;
 constexpr MCIERROR MCIERR_UNSAFE_FILE_NAME = MCIERR_CUSTOM_DRIVER_BASE + 1;
 // The disk filled up (or another write error) while recording; what was recorded is kept.
 constexpr MCIERROR MCIERR_RECORDING_WRITE = MCIERR_CUSTOM_DRIVER_BASE + 2;
+// A save onto the device's own working file of a recording.
+constexpr MCIERROR MCIERR_SAVE_ONTO_RECORDING = MCIERR_CUSTOM_DRIVER_BASE + 3;
 
 // The CD audio device's own status item (with MCI_TRACK): is the track audio or data?
 constexpr DWORD MCI_CDA_STATUS_TYPE_TRACK = 0x00004001;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "decks/decks.h"
+#include "decks/recorder.h"
 #include "playlists/open_media.h"
 #include "res/resources.h"
 #include "shell/commands.h"
@@ -103,6 +104,7 @@ void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
   deck.device_id = mciGetDeviceIDA(deck.alias);
   deck.state = decks::stopped;
   deck.modified = 0;
+  if (deck.number == 2) decks::redraw_record_face();
   decks::read_wave_format(deck);
   decks::redraw_format(deck);
   decks::update_wave_position(deck);

@@ -113,17 +113,15 @@ void start(HWND hwnd, int source) {
   PostMessageA(hwnd, WM_COMMAND, static_cast<WPARAM>(source_commands[source].play), 0);
 }
 
-MEDIASESSIONINFOA& last_reported() {
-  static MEDIASESSIONINFOA info{};
-  return info;
-}
-std::string& last_title() {
-  static std::string title;
-  return title;
-}
-std::string& last_album() {
-  static std::string album;
-  return album;
+// What the media session was last told: the record and the texts it points into.
+struct Reported {
+  MEDIASESSIONINFOA info{};
+  std::string title;
+  std::string album;
+};
+Reported& reported() {
+  static Reported r;
+  return r;
 }
 
 // The file's name: the part of the path after its folder.
@@ -183,10 +181,8 @@ void note_source(int command) {
 
 void join_desktop(HWND hwnd) {
   DragAcceptFiles(hwnd, TRUE);
-  last_reported() = MEDIASESSIONINFOA{};
-  last_title().clear();
-  last_album().clear();
-  SetMediaSessionInfoA(hwnd, &last_reported());
+  reported() = Reported{};
+  SetMediaSessionInfoA(hwnd, &reported().info);
 }
 
 void open_command_line(LPCSTR command_line) {
@@ -243,16 +239,16 @@ void report_media_session() {
                                                   : MEDIASESSION_STOPPED;
     info.dwTrack = static_cast<DWORD>(source);
   }
-  MEDIASESSIONINFOA& last = last_reported();
-  if (info.dwStatus == last.dwStatus && info.dwLengthMs == last.dwLengthMs &&
-      info.dwTrack == last.dwTrack && info.fCanGoNext == last.fCanGoNext &&
-      title == last_title() && album == last_album())
+  Reported& last = reported();
+  if (info.dwStatus == last.info.dwStatus && info.dwLengthMs == last.info.dwLengthMs &&
+      info.dwTrack == last.info.dwTrack && info.fCanGoNext == last.info.fCanGoNext &&
+      title == last.title && album == last.album)
     return;
-  last = info;
-  last_title() = title;
-  last_album() = album;
-  info.pszTitle = last_title().c_str();
-  info.pszAlbum = last_album().c_str();
+  last.info = info;
+  last.title = title;
+  last.album = album;
+  info.pszTitle = last.title.c_str();
+  info.pszAlbum = last.album.c_str();
   SetMediaSessionInfoA(hwnd, &info);
 }
 

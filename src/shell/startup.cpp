@@ -1,5 +1,6 @@
 // Start-up in order, and the message loop.
 #include "cd/cd.h"
+#include "decks/recorder.h"
 #include "mixer/mixer.h"
 #include "res/resources.h"
 #include "shell/console.h"
@@ -61,6 +62,7 @@ bool start(HINSTANCE instance, int show) {
   join_desktop(window);
   ShowWindow(window, show);
   UpdateWindow(window);
+  decks::offer_lost_recordings();
   accelerators() = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(res::accelerators_console));
   return true;
 }

@@ -5,6 +5,8 @@
 #include "cd/cd.h"
 #include "cd/play_modes.h"
 #include "decks/decks.h"
+#include "decks/midi_deck.h"
+#include "decks/recorder.h"
 #include "mixer/mixer.h"
 #include "platform/win32.h"
 #include "playlists/open_media.h"
@@ -135,31 +137,31 @@ const std::array<Row, 56> command_table{{
     {cmd::deck2_close, decks::on_wave_close},
     {cmd::deck1_auto_repeat, on_auto_repeat},
     {cmd::deck2_auto_repeat, on_auto_repeat},
-    {cmd::deck2_new, not_built},
+    {cmd::deck2_new, decks::on_new},
     {cmd::wave_switch_deck, decks::on_switch_deck},
     {cmd::wave_play, decks::on_wave_play},
     {cmd::wave_stop, decks::on_wave_stop},
-    {cmd::wave_record, not_built},
+    {cmd::wave_record, decks::on_record},
     {cmd::deck1_information, decks::on_show_information},
     {cmd::deck2_information, decks::on_show_information},
     {cmd::deck1_show_information, decks::on_show_information},
     {cmd::deck2_show_information, decks::on_show_information},
     {cmd::wave_deck1, decks::on_select_deck},
     {cmd::wave_deck2, decks::on_select_deck},
-    {cmd::deck2_save, not_built},
-    {cmd::recording_volume, not_built},
-    {cmd::sync_record, not_built},
+    {cmd::deck2_save, decks::on_save},
+    {cmd::recording_volume, decks::on_recording_volume},
+    {cmd::sync_record, decks::on_sync_record},
     {cmd::deck1_playlist, playlists::on_playlist},
     {cmd::deck2_playlist, playlists::on_playlist},
-    {cmd::midi_menu, not_built},
-    {cmd::midi_play, not_built},
-    {cmd::midi_stop, not_built},
-    {cmd::midi_pause, not_built},
+    {cmd::midi_menu, decks::on_midi_menu},
+    {cmd::midi_play, decks::on_midi_play},
+    {cmd::midi_stop, decks::on_midi_stop},
+    {cmd::midi_pause, decks::on_midi_pause},
     {cmd::midi_open, playlists::on_open},
-    {cmd::midi_close, not_built},
-    {cmd::midi_auto_repeat, not_built},
-    {cmd::midi_show_information, not_built},
-    {cmd::midi_information, not_built},
+    {cmd::midi_close, decks::on_midi_close},
+    {cmd::midi_auto_repeat, decks::on_midi_auto_repeat},
+    {cmd::midi_show_information, decks::on_midi_information},
+    {cmd::midi_information, decks::on_midi_information},
     {cmd::midi_playlist, playlists::on_playlist},
     {cmd::close, on_close},
     {cmd::minimize, on_minimize},

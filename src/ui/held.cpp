@@ -3,6 +3,7 @@
 
 #include "cd/cd.h"
 #include "decks/decks.h"
+#include "decks/midi_deck.h"
 #include "mixer/mixer.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -24,8 +25,8 @@ struct HeldRow {
 const std::array<HeldRow, 14> held_rows{{
     {cmd::balance_left, mixer::held_balance_step},   // balance step to the left, selected channel
     {cmd::balance_right, mixer::held_balance_step},  // balance step to the right, selected channel
-    {cmd::midi_step_back, not_built},     // MIDI deck step back
-    {cmd::midi_step_forward, not_built},  // MIDI deck step forward
+    {cmd::midi_step_back, decks::on_midi_step},     // MIDI deck step back
+    {cmd::midi_step_forward, decks::on_midi_step},  // MIDI deck step forward
     {cmd::midi_volume_down, mixer::held_volume_step<mixer::midi, mixer::Direction::down>},  // volume down, MIDI channel
     {cmd::midi_volume_up, mixer::held_volume_step<mixer::midi, mixer::Direction::up>},    // volume up, MIDI channel
     {cmd::wave_step_back, decks::on_wave_step},     // wave step back

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/layer.h"
+#include "platform/mci/driver.h"
 #include "shell/console.h"
 #include "shell/shell.h"
 #include "ui/ui_state.h"
@@ -28,12 +29,14 @@ Headless::Headless() : folder_(make_temp_folder()) {
   backend_ = &platform::install_headless_backend();
   reset_console();
   platform::set_settings_folder(folder_.string());
+  mci::set_recording_folder((folder_ / "recordings").string());
 }
 
 Headless::~Headless() {
   platform::reset();
   reset_console();
   platform::set_settings_folder("");
+  mci::set_recording_folder("");
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

@@ -367,6 +367,8 @@ MCIERROR parse_open_arguments(const std::vector<Word>& args, OpenWords* out) {
       flag = MCI_WAVE_OPEN_BUFFER;
       if (i + 1 >= args.size()) return MCIERR_MISSING_PARAMETER;
       e = parse_integer(args[++i], &out->buffer_seconds);
+    } else if (equal_ignoring_case(w.text, "recovered")) {
+      flag = MCI_WAVE_OPEN_RECOVERED;
     } else if (equal_ignoring_case(w.text, "notify")) {
       flag = MCI_NOTIFY;
     } else if (equal_ignoring_case(w.text, "wait")) {

@@ -25,6 +25,7 @@ constexpr int max_rate = 768000;
 }  // namespace
 
 int WaveFormat::sndfile_subformat() const {
+  if (floating) return bits == 64 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT;
   switch (bits) {
     case 8: return SF_FORMAT_PCM_U8;  // 8-bit WAV is unsigned
     case 24: return SF_FORMAT_PCM_24;
@@ -63,6 +64,7 @@ SoundFile::~SoundFile() {
   // A recording not yet saved outlives a session that ends (a logout, a signal): the next start
   // offers it back.
   if (temporary_ && !platform::session_ending()) ::unlink(path_.c_str());
+  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 bool SoundFile::seek(sf_count_t at) {
@@ -84,6 +86,20 @@ sf_count_t SoundFile::read_int(sf_count_t at, int* out, sf_count_t frames) {
   const sf_count_t got = std::max<sf_count_t>(0, sf_readf_int(file_, out, frames));
   cursor_ += got;
   return got;
+}
+
+sf_count_t SoundFile::read_double(sf_count_t at, double* out, sf_count_t frames) {
+  if (!seek(at)) return 0;
+  const sf_count_t got = std::max<sf_count_t>(0, sf_readf_double(file_, out, frames));
+  cursor_ += got;
+  return got;
+}
+
+std::vector<std::shared_ptr<SoundFile>> WaveContent::temporaries() const {
+  std::vector<std::shared_ptr<SoundFile>> out;
+  for (const Piece& p : pieces_)
+    if (p.file->temporary()) out.push_back(p.file);
+  return out;
 }
 
 void WaveContent::append(std::shared_ptr<SoundFile> file, sf_count_t start, sf_count_t frames) {
@@ -148,6 +164,7 @@ sf_count_t WaveContent::read(sf_count_t at, T* out, sf_count_t frames) {
     const int ch = p.file->info().channels;
     sf_count_t got;
     if constexpr (std::is_same_v<T, float>) got = p.file->read_float(p.start + inside, out + done * ch, want);
+    else if constexpr (std::is_same_v<T, double>) got = p.file->read_double(p.start + inside, out + done * ch, want);
     else got = p.file->read_int(p.start + inside, out + done * ch, want);
     done += got;
     if (got < want) break;  // the file is shorter than its header said: the content ends here
@@ -158,6 +175,7 @@ sf_count_t WaveContent::read(sf_count_t at, T* out, sf_count_t frames) {
 
 sf_count_t WaveContent::read_float(sf_count_t at, float* out, sf_count_t frames) { return read(at, out, frames); }
 sf_count_t WaveContent::read_int(sf_count_t at, int* out, sf_count_t frames) { return read(at, out, frames); }
+sf_count_t WaveContent::read_double(sf_count_t at, double* out, sf_count_t frames) { return read(at, out, frames); }
 
 void quantize(const float* in, int* out, std::size_t count, int bits) {
   const double scale = std::ldexp(1.0, bits - 1);
@@ -196,6 +214,7 @@ MCIERROR AtomicWav::begin(const std::string& path, const WaveFormat& format) {
 }
 
 bool AtomicWav::write(const int* frames, sf_count_t count) { return sf_writef_int(file, frames, count) == count; }
+bool AtomicWav::write(const double* frames, sf_count_t count) { return sf_writef_double(file, frames, count) == count; }
 
 MCIERROR AtomicWav::commit() {
   const int closed = sf_close(file);

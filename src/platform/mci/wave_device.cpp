@@ -13,6 +13,7 @@
 #include "platform/audio/engine.h"
 #include "platform/audio/resampler.h"
 #include "platform/mci/driver.h"
+#include "platform/mci/lost_recordings.h"
 #include "platform/mci/wave_playback.h"
 #include "platform/mci/wave_recording.h"
 
@@ -40,15 +41,29 @@ class WaveDevice final : public Device, public audio::Client {
     audio::engine().remove_client(this);
     std::lock_guard lock(mutex_);
     stop_playback(false);
-    if (recording_) recording_->abandon();
+    if (recordings_kept_on_close()) {
+      // An exit forced by a signal: the unsaved sound stays for the next start to offer.
+      if (recording_) recording_->keep(paused_);
+      for (const auto& f : content_.temporaries()) f->keep_on_disk();
+    } else if (recording_) {
+      recording_->abandon();
+    }
     recording_.reset();
     audio::engine().stop_capture(this);
   }
 
-  MCIERROR open_file(const std::string& path) {
+  // Opens a file; a recording left behind (recovered) becomes this device's own working file,
+  // held by the locked descriptor `lock_fd`.
+  MCIERROR open_file(const std::string& path, bool recovered = false) {
     MCIERROR error = 0;
-    auto file = SoundFile::open(path, false, &error);
-    if (!file) return error;
+    int lock_fd = -1;
+    if (recovered && (lock_fd = take_over_lost_recording(path, &error)) < 0) return error;
+    auto file = SoundFile::open(path, recovered, &error);
+    if (!file) {
+      if (lock_fd >= 0) ::close(lock_fd);
+      return error;
+    }
+    if (recovered) file->hold_lock(lock_fd);
     const SF_INFO& info = file->info();
     format_.rate = info.samplerate;
     format_.channels = info.channels;
@@ -57,7 +72,9 @@ class WaveDevice final : public Device, public audio::Client {
       case SF_FORMAT_PCM_U8: format_.bits = 8; break;
       case SF_FORMAT_PCM_24: format_.bits = 24; break;
       case SF_FORMAT_PCM_32: format_.bits = 32; break;
-      default: format_.bits = 16; break;  // compressed and float files save as 16-bit PCM
+      case SF_FORMAT_FLOAT: format_.bits = 32; format_.floating = true; break;
+      case SF_FORMAT_DOUBLE: format_.bits = 64; format_.floating = true; break;
+      default: format_.bits = 16; break;  // compressed files save as 16-bit PCM
     }
     content_.append(file, 0, info.frames);
     element_ = path;
@@ -328,6 +345,7 @@ class WaveDevice final : public Device, public audio::Client {
       if (r.flags & MCI_WAVE_SET_CHANNELS) f.channels = r.channels;
       if (r.flags & MCI_WAVE_SET_SAMPLESPERSEC) f.rate = static_cast<int>(std::min<DWORD>(r.samples_per_sec, 1u << 30));
       if (r.flags & MCI_WAVE_SET_BITSPERSAMPLE) f.bits = r.bits_per_sample;
+      f.floating = false;  // only PCM can be asked for
       if (f.channels < 1 || f.channels > 8 || f.rate < 1000 || f.rate > 384000 ||
           (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32))
         return MCIERR_OUTOFRANGE;
@@ -386,8 +404,25 @@ class WaveDevice final : public Device, public audio::Client {
     return 0;
   }
 
+  // Is `path` one of this device's own working files (a recording in progress or one already
+  // in the content)? Saving onto one would replace the sound the device still reads, and the
+  // device deletes its working files when it closes, the saved file with them.
+  bool is_working_file(const std::string& path) const {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return false;
+    auto same = [&](const std::string& p) {
+      struct stat st {};
+      return ::stat(p.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino;
+    };
+    if (recording_ && same(recording_->path())) return true;
+    for (const auto& f : content_.temporaries())
+      if (same(f->path())) return true;
+    return false;
+  }
+
   MCIERROR save(const std::string& path) {
     if (MCIERROR e = check_file_name(path)) return e;
+    if (is_working_file(path)) return MCIERR_SAVE_ONTO_RECORDING;
     if (recording_) drain_recording();
     // The recording in progress is saved as it stands, at its place in the content.
     std::shared_ptr<SoundFile> partial;
@@ -401,12 +436,29 @@ class WaveDevice final : public Device, public audio::Client {
     }
     WaveContent whole = content_;
     if (partial) whole.insert(insert_at, partial, partial_frames);
-    return write_wav_atomically(path, format_, whole.length(), [&, at = sf_count_t{0}](int* out, sf_count_t n) mutable {
-      const sf_count_t got = whole.read_int(at, out, n);
+    auto reader = [&, at = sf_count_t{0}](auto* out, sf_count_t n) mutable {
+      sf_count_t got;
+      if constexpr (std::is_same_v<decltype(out), double*>) got = whole.read_double(at, out, n);
+      else got = whole.read_int(at, out, n);
       at += got;
       if (recording_) drain_recording();  // keep the input flowing during a long save
       return got;
-    });
+    };
+    if (format_.floating) return write_wav_atomically<double>(path, format_, whole.length(), reader);
+    return write_wav_atomically<int>(path, format_, whole.length(), reader);
+  }
+
+  // "delete from A to B": cuts the content (a recording being made is finished first).
+  MCIERROR cut(const Request& r) {
+    stop_playback(true);
+    finish_recording();
+    const sf_count_t from = (r.flags & MCI_FROM) ? to_frames(r.from) : position_;
+    const sf_count_t to = (r.flags & MCI_TO) ? to_frames(r.to) : content_.length();
+    if (from > content_.length() || to > content_.length() || to < from) return MCIERR_OUTOFRANGE;
+    content_.erase(from, to - from);
+    if (position_ > to) position_ -= to - from;
+    else if (position_ > from) position_ = from;
+    return 0;
   }
 
   // "delete from A to B": cuts the content (a recording being made is finished first).
@@ -470,7 +522,7 @@ std::unique_ptr<Device> open_wave_device(const OpenRequest& request, MCIERROR* e
       *error = e;
       return nullptr;
     }
-    if (MCIERROR e = device->open_file(request.element)) {
+    if (MCIERROR e = device->open_file(request.element, request.flags & MCI_WAVE_OPEN_RECOVERED)) {
       *error = e;
       return nullptr;
     }

@@ -29,6 +29,8 @@ class WaveRecording {
   MCIERROR finish(WaveContent& content);
   // Ends it and deletes the file.
   void abandon();
+  // Ends it and leaves the file on disk, whole and unlocked, for the next start to offer.
+  void keep(bool paused);
   // A reader of what is recorded so far, for a save during the recording.
   std::shared_ptr<SoundFile> snapshot(sf_count_t* frames, MCIERROR* error);
 
@@ -41,6 +43,7 @@ class WaveRecording {
 
  private:
   bool write(const float* frames, std::size_t count);
+  void flush_resampler();
 
   WaveFormat format_;
   sf_count_t insert_at_;
@@ -48,6 +51,7 @@ class WaveRecording {
   sf_count_t frames_at_header_ = 0;
   sf_count_t limit_ = -1;
   std::string path_;
+  int lock_fd_ = -1;
   SNDFILE* file_ = nullptr;
   bool failed_ = false;
   std::unique_ptr<audio::Resampler> resampler_;

@@ -34,7 +34,7 @@ if [ -n "$window" ] && command -v import >/dev/null; then
   second=$(digits)
   import -window "$window" "$build/e2e-cd.png" 2>/dev/null
   check "the digits count while the disc plays" test "$stopped" != "$first" -a "$first" != "$second"
-  sleep 2.5  # into track 2
+  sleep 3.5  # into track 2, to the end of the disc
   # The Play button was the last one clicked: Alt+F4 still closes the console.
   xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers alt+F4

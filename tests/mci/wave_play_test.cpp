@@ -209,13 +209,17 @@ TEST_F(WavePlay, BehindAServerQueueNothingIsLostOrNoticedEarly) {
   ASSERT_EQ(send("pause tape1"), 0u);
   EXPECT_EQ(status("tape1", "position"), "400");
   advance(300);
+  // The pause ended the play's notice; the resumed range is followed by its mode.
+  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_ABORTED, static_cast<LPARAM>(mciGetDeviceIDA("tape1"))}}));
+  notices.clear();
   ASSERT_EQ(send("resume tape1"), 0u);
   advance(650);  // all mixed at 1400 ms, heard at 1500 ms
-  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(status("tape1", "mode"), "playing");
   EXPECT_EQ(status("tape1", "position"), "950");
   advance(60);
-  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(mciGetDeviceIDA("tape1"))}}));
+  EXPECT_EQ(status("tape1", "mode"), "stopped");
   EXPECT_EQ(status("tape1", "position"), "1000");
+  EXPECT_TRUE(notices.empty());
 
   // Heard: 400 ms of the file, the pause less what its resume dropped, the other 600 ms.
   const std::vector<float> out = output_->take_output();

@@ -180,8 +180,11 @@ TEST_F(SequencerPlay, BehindAServerQueuePositionsAndTheEndAreWhatWasHeard) {
   EXPECT_EQ(position(), 400);
   ASSERT_EQ(send("pause mymidi"), 0u);
   advance(300);
+  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_ABORTED, id()}}));  // the pause ended it
+  notices.clear();
   EXPECT_EQ(position(), 400);
-  ASSERT_EQ(send("resume mymidi"), 0u);
+  // Played on from where it paused with a notice of its own.
+  ASSERT_EQ(send("play mymidi notify"), 0u);
   advance(1650);  // the rest is mixed by 2400 ms and heard by 2500 ms
   EXPECT_TRUE(notices.empty()) << "ended early";
   EXPECT_EQ(position(), 1950);

@@ -461,19 +461,6 @@ class WaveDevice final : public Device, public audio::Client {
     return 0;
   }
 
-  // "delete from A to B": cuts the content (a recording being made is finished first).
-  MCIERROR cut(const Request& r) {
-    stop_playback(true);
-    finish_recording();
-    const sf_count_t from = (r.flags & MCI_FROM) ? to_frames(r.from) : position_;
-    const sf_count_t to = (r.flags & MCI_TO) ? to_frames(r.to) : content_.length();
-    if (from > content_.length() || to > content_.length() || to < from) return MCIERR_OUTOFRANGE;
-    content_.erase(from, to - from);
-    if (position_ > to) position_ -= to - from;
-    else if (position_ > from) position_ = from;
-    return 0;
-  }
-
   MCIERROR capability(const Request& r, Reply& reply) {
     reply.kind = Reply::Kind::boolean;
     switch (r.item) {

@@ -25,8 +25,6 @@ void dispatch(MSG& msg);
 int run_message_loop();
 
 LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-// The one answer of a command whose part of the console is not built yet: it does nothing.
-LRESULT not_built(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Shutdown, first half: WM_CLOSE and the close button.
 LRESULT on_close(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -189,8 +189,6 @@ const std::array<Row, 56> command_table{{
 
 }  // namespace
 
-LRESULT not_built(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
 LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   for (const Row& row : message_table) {
     if (row.id != message) continue;

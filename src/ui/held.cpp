@@ -15,7 +15,6 @@ namespace ui {
 namespace {
 
 using Operation = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
-using shell::not_built;
 
 struct HeldRow {
   int command;

@@ -216,6 +216,8 @@ class DesktopBackend : public Backend {
     QGuiApplication::setDesktopFileName("kelvox");
     QApplication::setQuitOnLastWindowClosed(false);
     clock_.start();
+    wake_timer_.setSingleShot(true);
+    wake_timer_.setTimerType(Qt::PreciseTimer);
     dispatcher_ = QAbstractEventDispatcher::instance(QThread::currentThread());
     if (const auto* icon = find_file_resource(program_resources().icons, "KELVOICON")) {
       QPixmap pixmap;
@@ -240,10 +242,14 @@ class DesktopBackend : public Backend {
       QCoreApplication::processEvents(QEventLoop::AllEvents);
       return;
     }
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    if (deadline_ms != UINT32_MAX) timer.start(static_cast<int>(deadline_ms - now));
+    // One timer serves every wait: the loop sleeps until it fires or something else comes. It
+    // is set again only for another deadline (a wait cut short by an event keeps it).
+    if (deadline_ms == UINT32_MAX) {
+      wake_timer_.stop();
+    } else if (!wake_timer_.isActive() || wake_deadline_ != deadline_ms) {
+      wake_deadline_ = deadline_ms;
+      wake_timer_.start(static_cast<int>(deadline_ms - now));
+    }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     flush_repaints();
   }
@@ -270,14 +276,17 @@ class DesktopBackend : public Backend {
     if (it == widgets_.end()) return;
     it->second->place();
     if (!(window_style(hwnd) & WS_VISIBLE)) it->second->hide();
-    dirty_[hwnd] = true;
+    dirty_[hwnd] = it->second->rect();
   }
   void window_destroyed(HWND hwnd) override {
     widgets_.erase(hwnd);
     dirty_.erase(hwnd);
   }
   void window_minimized(HWND hwnd) override { widget(hwnd)->showMinimized(); }
-  void framebuffer_changed(HWND hwnd, const RECT&) override { dirty_[hwnd] = true; }
+  // The framebuffer's pixel (x, y) is the widget's (x + 1, y + 1), inside its border.
+  void framebuffer_changed(HWND hwnd, const RECT& r) override {
+    dirty_[hwnd] |= QRect(r.left + 1, r.top + 1, r.right - r.left, r.bottom - r.top);
+  }
   void begin_window_drag(HWND hwnd, POINT at) override { widget(hwnd)->begin_drag(at); }
   void cursor_changed(HWND hwnd) override {
     auto it = widgets_.find(hwnd);
@@ -371,11 +380,13 @@ class DesktopBackend : public Backend {
   }
 
   void flush_repaints() {
+    // Only what was drawn is painted again.
     for (auto& [hwnd, dirty] : dirty_) {
-      if (!dirty) continue;
-      dirty = false;
+      if (dirty.isEmpty()) continue;
+      const QRect area = dirty;
+      dirty = QRect();
       auto it = widgets_.find(hwnd);
-      if (it != widgets_.end()) it->second->update();
+      if (it != widgets_.end()) it->second->update(area);
     }
   }
 
@@ -383,7 +394,9 @@ class DesktopBackend : public Backend {
   QElapsedTimer clock_;
   QAbstractEventDispatcher* dispatcher_;
   std::map<HWND, std::unique_ptr<FaceWidget>> widgets_;
-  std::map<HWND, bool> dirty_;
+  std::map<HWND, QRect> dirty_;  // widget pixels drawn since the last paint
+  QTimer wake_timer_;
+  std::uint32_t wake_deadline_ = 0;
   MediaSessionService media_{[this](HWND hwnd) {
     FaceWidget* w = widget(hwnd);
     if (w->isMinimized()) w->showNormal();

@@ -409,14 +409,16 @@ class DesktopBackend : public Backend {
 }  // namespace
 
 void install_desktop_backend(int& argc, char** argv) {
-  // The sound server lists the console's streams under its own name and icon, as music.
-  SDL_SetHint(SDL_HINT_APP_NAME, "Kelvox");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvox");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvox");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
+  // The sound server lists the console's streams under its own name and icon, as music. The
+  // sound library reads these when it starts (the first time something sounds), so it need not
+  // be loaded before; a value the user set in the environment stands.
+  setenv(SDL_HINT_APP_NAME, "Kelvox", 0);
+  setenv(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvox", 0);
+  setenv(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvox", 0);
+  setenv(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music", 0);
   setenv("PULSE_PROP_application.icon_name", "kelvox", 0);
   // Signals are the console's to handle, not the sound library's.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  setenv(SDL_HINT_NO_SIGNAL_HANDLERS, "1", 0);
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   install_backend(std::make_unique<DesktopBackend>(argc, argv));
   install_desktop_dialogs();

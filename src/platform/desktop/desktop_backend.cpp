@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -220,9 +222,14 @@ class DesktopBackend : public Backend {
     wake_timer_.setTimerType(Qt::PreciseTimer);
     dispatcher_ = QAbstractEventDispatcher::instance(QThread::currentThread());
     if (const auto* icon = find_file_resource(program_resources().icons, "KELVOICON")) {
-      QPixmap pixmap;
-      pixmap.loadFromData(icon->data, static_cast<uint>(icon->size), "PNG");
-      QApplication::setWindowIcon(QIcon(pixmap));
+      // Read as what it is: a reader left to guess would load every image plugin to ask it.
+      QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(icon->data),
+                                                 static_cast<qsizetype>(icon->size));
+      QBuffer buffer(&bytes);
+      QImageReader reader(&buffer, "png");
+      reader.setAutoDetectImageFormat(false);
+      const QImage image = reader.read();
+      if (!image.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
     }
     // A signal that ends the session wakes the loop through this pipe; the message loop does
     // the rest.

@@ -132,34 +132,38 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, i
   // Only pixels that change are drawn: a copy that leaves the picture as it was (a display
   // drawn again with what it already shows) has nothing to show on the screen.
   int left = di.width(), top = di.height(), right = -1, bottom = -1;
-  auto store = [&](auto* line, int xx, int yy, auto value) {
-    if (line[xx] == value) return;
-    line[xx] = value;
-    left = std::min(left, xx);
-    right = std::max(right, xx);
-    top = std::min(top, yy);
-    bottom = std::max(bottom, yy);
-  };
   for (const QRect& r : region) {
     for (int yy = r.top(); yy <= r.bottom(); ++yy) {
       const unsigned char* sl = si.constScanLine(yy + dy);
       unsigned char* dl = di.scanLine(yy);
       auto* dl32 = reinterpret_cast<QRgb*>(dl);
+      int first = -1, last = -1;
+      auto store = [&](auto* line, int xx, auto value) {
+        if (line[xx] == value) return;
+        line[xx] = value;
+        if (first < 0) first = xx;
+        last = xx;
+      };
       for (int xx = r.left(); xx <= r.right(); ++xx) {
         int sx = xx + dx;
         if (src8 && dst8) {
-          store(dl, xx, yy, same_table ? sl[sx] : index_map[sl[sx]]);
+          store(dl, xx, same_table ? sl[sx] : index_map[sl[sx]]);
         } else if (src8) {
-          store(dl32, xx, yy, colour_of[sl[sx]]);
+          store(dl32, xx, colour_of[sl[sx]]);
         } else if (dst8) {
           QRgb c = reinterpret_cast<const QRgb*>(sl)[sx] | 0xFF000000u;
           auto it = cache.find(c);
           if (it == cache.end()) it = cache.emplace(c, nearest_index(dt_table, c)).first;
-          store(dl, xx, yy, it->second);
+          store(dl, xx, it->second);
         } else {
-          store(dl32, xx, yy, reinterpret_cast<const QRgb*>(sl)[sx]);
+          store(dl32, xx, reinterpret_cast<const QRgb*>(sl)[sx]);
         }
       }
+      if (first < 0) continue;
+      left = std::min(left, first);
+      right = std::max(right, last);
+      top = std::min(top, yy);
+      bottom = yy > bottom ? yy : bottom;
     }
   }
   if (right >= 0) mark_drawn(d, QRect(QPoint(left, top), QPoint(right, bottom)));

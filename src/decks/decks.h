@@ -2,6 +2,8 @@
 // load, close, the error boxes), the wave player's commands, and the deck displays.
 #pragma once
 
+#include <string>
+
 #include "decks/deck_state.h"
 #include "platform/win32.h"
 
@@ -15,6 +17,15 @@ void make_current(WaveDeck& deck);
 WaveDeck& transport_target();
 // Sends a command string with the deck's alias in place of the %s; no reply.
 MCIERROR send(const char* format, const char* alias, HWND callback = nullptr);
+// "open "<path>" type <type> alias <alias>", then `extra` after a blank when given. The path
+// always stands in double quotes, so a name with blanks opens whole; the device refuses a name
+// that a double quote or a control character could break out of, so it never adds keywords.
+std::string open_command(const char* path, const char* type, const char* alias,
+                         const char* extra = nullptr);
+// Opens the file under the alias with the device `type` ("waveaudio", "sequencer") and sets
+// its time format to milliseconds; the first error, 0 when both worked. A deck that gets an
+// error closes the alias itself (the open may have worked when only the time format failed).
+MCIERROR open_file(const char* path, const char* type, const char* alias, const char* extra = nullptr);
 // "status <alias> <item>" read as a decimal integer (its leading digits; 0 without any).
 long status_number(const char* alias, const char* item, MCIERROR* error);
 // Loads the working list's item at the wave list position into the deck and plays it.

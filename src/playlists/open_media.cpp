@@ -25,13 +25,12 @@ constexpr int filter_buffer = 512;
 struct Target {
   int command;
   int filter;
-  const char* type_words;
 };
 
 constexpr Target targets[] = {
-    {cmd::deck1_open, res::string_wave_filter, " type waveaudio alias "},
-    {cmd::deck2_open, res::string_wave_filter, " type waveaudio alias "},
-    {cmd::midi_open, res::string_midi_filter, " type sequencer alias "},
+    {cmd::deck1_open, res::string_wave_filter},
+    {cmd::deck2_open, res::string_wave_filter},
+    {cmd::midi_open, res::string_midi_filter},
 };
 
 // The filter of the deck as the dialog wants it: description and pattern pairs, each ended by
@@ -70,17 +69,6 @@ bool choose_file(int filter_id, bool wave, const char* initial_dir, char* path, 
   return chosen != FALSE;
 }
 
-MCIERROR open_file(const char* path, const char* type_words, const char* alias) {
-  std::string command = "open \"";
-  command += path;
-  command += '"';
-  command += type_words;
-  command += alias;
-  MCIERROR error = mciSendStringA(command.c_str(), nullptr, 0, nullptr);
-  if (!error) error = decks::send("set %s time format milliseconds", alias);
-  return error;
-}
-
 void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
   auto& d = console().decks;
   if (deck.has_file()) {
@@ -90,7 +78,7 @@ void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
     d.last_error_wave = decks::send("close %s", deck.alias);
   }
   std::snprintf(deck.path.data(), deck.path.size(), "%s", path);
-  if (const MCIERROR error = open_file(deck.path.data(), " type waveaudio alias ", deck.alias)) {
+  if (const MCIERROR error = decks::open_file(deck.path.data(), "waveaudio", deck.alias)) {
     decks::mci_error_box(error);
     // The deck is left empty, not showing a file it does not hold.
     d.last_error_wave = decks::send("close %s", deck.alias);
@@ -128,7 +116,7 @@ void open_midi(const char* path, WORD name_at) {
     d.last_error_midi = decks::send("close %s", midi.alias, window);
   }
   std::snprintf(midi.path.data(), midi.path.size(), "%s", path);
-  if (const MCIERROR error = open_file(midi.path.data(), " type sequencer alias ", midi.alias)) {
+  if (const MCIERROR error = decks::open_file(midi.path.data(), "sequencer", midi.alias)) {
     decks::mci_error_box(error);
     d.last_error_midi = decks::send("close %s", midi.alias);
     midi.path[0] = '\0';

@@ -51,6 +51,22 @@ void midi_start();
 // Closes the MIDI deck's file (command 113).
 void midi_close();
 
+// ---- file dialogs (file_dialog.cpp) ----------------------------------------------------------
+// The filter of a deck's file dialog: the string `id`, then the other sound formats' string
+// when `with_sound_files`; as the dialog wants it, each description and pattern ended by a NUL
+// (a string's last character is its separator).
+void load_filter(int id, bool with_sound_files, char* out, int size);
+struct FileQuestion {
+  bool save;                        // the save dialog, else the open dialog
+  const char* filter;               // from load_filter
+  const char* initial_dir;          // null or empty: the dialog's own
+  DWORD flags;                      // OFN_*
+  const char* default_extension;    // null: none
+};
+// The dialog over the console's window. `path` (room for `size`) holds the name it starts with
+// and gets the chosen path, `name_at` where its name starts; false when it was cancelled.
+bool ask_for_path(const FileQuestion& question, char* path, DWORD size, WORD* name_at);
+
 // ---- wave player (wave_player.cpp) -----------------------------------------------------------
 // Plays or pauses the transport target, stopping the other wave deck first.
 void wave_play_pause();

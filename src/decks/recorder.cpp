@@ -105,7 +105,9 @@ LRESULT on_record(HWND, UINT, WPARAM, LPARAM) {
     d.last_error_wave = send("stop %s", deck.alias);
     deck.state = stopped;
   }
-  if (const MCIERROR error = send("record %s", deck.alias)) {
+  // With a notice, so that a recording the device ends itself (its input gone, the disk full)
+  // ends on the deck too.
+  if (const MCIERROR error = send("record %s notify", deck.alias, console().shell.window)) {
     deck_error_box(error);
     return 0;
   }

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "decks/decks.h"
+#include "decks/recorder.h"
 #include "playlists/open_media.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -64,9 +65,7 @@ bool is_midi_file(const char* path) {
 // Whether waveaudio takes the file: a file it refuses is reported with the MCI error box and
 // leaves every deck as it was. (The device refuses a name that holds a quote.)
 bool wave_device_takes(const char* path) {
-  std::string command = "open \"";
-  command += path;
-  command += "\" type waveaudio alias kelvoxprobe";
+  const std::string command = decks::open_command(path, "waveaudio", "kelvoxprobe");
   if (MCIERROR error = mciSendStringA(command.c_str(), nullptr, 0, nullptr)) {
     decks::mci_error_box(error);
     return false;
@@ -325,6 +324,26 @@ LRESULT on_copy_data(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (text[copy->cbData - 1] != '\0') return FALSE;
   open_command_line(text);
   return TRUE;
+}
+
+void device_failed(HWND hwnd, unsigned device_id) {
+  auto& d = console().decks;
+  if (device_id == 0) return;  // no device has id 0; a closed deck keeps 0
+  if (device_id == d.midi.device_id && d.midi.state == decks::playing) {
+    d.midi.state = decks::stopped;
+    decks::update_midi_position();
+  }
+  for (decks::WaveDeck* deck : {&d.deck1, &d.deck2}) {
+    if (device_id != deck->device_id) continue;
+    if (deck->state == decks::recording) {
+      // As the record button ends a recording: the take is kept, unsaved, and can be saved.
+      decks::on_record(hwnd, WM_COMMAND, cmd::wave_record, 0);
+    } else if (deck->state == decks::playing) {
+      deck->state = decks::stopped;  // where it was heard last: Play goes on from there
+      decks::update_wave_position(*deck);
+    }
+  }
+  if (device_id == console().cd.device_id) SendMessageA(hwnd, WM_COMMAND, cmd::cd_stop, 0);
 }
 
 }  // namespace shell

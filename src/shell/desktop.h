@@ -24,6 +24,11 @@ void open_command_line(LPCSTR command_line);
 // tick calls it.
 void report_media_session();
 
+// A device ended what it played or recorded with a failure (the sound device went away with
+// no other to take its place): the deck or the CD player that drove it stops cleanly, a
+// recording is kept, and the next Play tries the sound device again.
+void device_failed(HWND hwnd, unsigned device_id);
+
 LRESULT on_app_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT on_drop_files(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT on_copy_data(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

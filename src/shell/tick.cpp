@@ -55,6 +55,10 @@ void tick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
+  if (wparam == MCI_NOTIFY_FAILURE) {
+    device_failed(hwnd, LOWORD(static_cast<std::uintptr_t>(lparam)));
+    return 0;
+  }
   if (wparam != MCI_NOTIFY_SUCCESSFUL) return 0;  // cut short: nothing follows
   auto& d = console().decks;
   unsigned id = LOWORD(static_cast<std::uintptr_t>(lparam));

@@ -185,4 +185,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, CdRefused,
                                            RefusedCase{{{150}, {150, false}, {150}}, 1, 1, "stopped"},
                                            RefusedCase{{{150, false}, {150, false}}, 2, 0, "stopped"}));
 
+// The sound device goes away mid-track with none to take its place: the player stops cleanly
+// on the track it played, and the next Play tries the device again.
+TEST_F(CdPlayer, StopsWhenTheSoundDeviceGoesAwayAndPlaysWhenItIsBack) {
+  start_with(three_tracks);
+  click_button(cmd::cd_play);
+  advance(1300);
+  device_->unplug_output(false);
+  advance(500);
+  EXPECT_EQ(device_mode(), "stopped");
+  EXPECT_TRUE(play_state_lamp_shows(139));
+  EXPECT_EQ(player().order_position, 0);
+  EXPECT_TRUE(digits_show(1, 0, 0));
+
+  device_->plug_output();
+  played();
+  click_button(cmd::cd_play);
+  EXPECT_EQ(device_mode(), "playing");
+  advance(500);
+  EXPECT_TRUE(plays_track(played(), 0, second / 4, 1, 0)) << "track 1 again, from its start";
+}
+
 }  // namespace

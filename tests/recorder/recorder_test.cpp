@@ -257,3 +257,39 @@ TEST_F(Recorder, ASettingOutsideItsGroupRecordsAtTheDefault) {
 }
 
 }  // namespace
+
+// The input goes away while deck 2 records (a headset pulled out): the recording ends with what
+// came before, its face goes out, and the take is kept unsaved, saveable sample for sample.
+TEST_F(Recorder, ARecordingWhoseInputGoesAwayIsKeptAndSaveable) {
+  start();
+  new_recording();
+  command(cmd::wave_record);
+  record_for(600);
+  output->unplug_input();
+  record_for(400);  // supplied, but no longer delivered
+  EXPECT_EQ(decks().deck2.state, decks::stopped);
+  EXPECT_TRUE(h.shows_bitmap(171, record_face_x, wave_top() + record_face_y));
+  EXPECT_EQ(decks().deck2.modified, 1);
+  EXPECT_TRUE(boxes().empty());
+  const long kept = status("length");
+  EXPECT_NEAR(kept, 600, 30);
+
+  h.backend().file_answers.push_back(media("cut short.wav"));
+  command(cmd::deck2_save);
+  EXPECT_EQ(decks().deck2.modified, 0);
+  SF_INFO info{};
+  const std::vector<short> data = read_wav(media("cut short.wav"), &info);
+  ASSERT_NEAR(info.frames, kept * 441 / 10, 441);
+  std::size_t wrong = 0;
+  for (long i = 0; i < info.frames; ++i)
+    for (int c = 0; c < 2; ++c)
+      wrong += data[static_cast<std::size_t>(i * 2 + c)] != std::lround(input_sample(i, c) * 32768.0f);
+  EXPECT_EQ(wrong, 0u);
+
+  // The input is back: the next recording records again.
+  command(cmd::wave_record);
+  EXPECT_EQ(decks().deck2.state, decks::recording);
+  record_for(200);
+  command(cmd::wave_record);
+  EXPECT_GT(status("length"), kept);
+}

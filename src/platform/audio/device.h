@@ -33,6 +33,18 @@ class Device {
   virtual void restart_output(const std::function<void()>& change) { change(); }
   // Frames rendered that the listener has not heard yet.
   virtual std::uint64_t delay_frames() const { return 0; }
+
+  // The open output or input went away (a headset unplugged, the sound server gone). The
+  // engine asks in its service rounds while something plays or records.
+  virtual bool output_lost() const { return false; }
+  virtual bool capture_lost() const { return false; }
+  // In place of a lost output: opens the system's default output at `format` (so the voices
+  // play on unchanged), quiet until set_idle(false). False when there is none.
+  virtual bool reopen_output(Engine& engine, Format format) {
+    (void)engine;
+    (void)format;
+    return false;
+  }
 };
 
 std::unique_ptr<Device> make_sdl_device();

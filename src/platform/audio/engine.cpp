@@ -76,6 +76,7 @@ struct Engine::State {
   std::atomic<std::uint64_t> render_count{0};
   std::atomic<std::uint64_t> rendered{0};  // output frames
   std::atomic<std::uint64_t> wake_frame{UINT64_MAX};
+  std::atomic<bool> output_lost{false};  // and no other device took its place
   std::array<Gain, group_count> gains;
   std::atomic<Effect*> effect{nullptr};
   std::array<std::vector<float>, 3> group_mix;
@@ -85,6 +86,7 @@ struct Engine::State {
   FrameRing capture_ring;
   std::atomic<bool> capture_on{false};
   const void* capture_owner = nullptr;  // guarded by device_mutex
+  std::atomic<const void*> capture_lost_owner{nullptr};
   Format in_format;
 
   // Clients and the service thread.
@@ -133,7 +135,15 @@ Engine& engine() {
 bool Engine::start_output(std::string* error) {
   std::lock_guard lock(s_->device_mutex);
   if (!s_->device) s_->device = make_sdl_device();
-  if (!s_->device->output_open()) {
+  if (s_->output_lost) {
+    // The output went away earlier: try the default device again, as it was.
+    if (!s_->device->reopen_output(*this, s_->out_format)) {
+      if (error) *error = "the sound output device went away";
+      return false;
+    }
+    s_->output_lost = false;
+    s_->device->set_idle(false);
+  } else if (!s_->device->output_open()) {
     // Nothing is playing yet: the gains start where the mixer has set them, without a ramp.
     for (auto& g : s_->gains) {
       g.current[0] = g.target[0].load();
@@ -203,6 +213,26 @@ void Engine::service_loop() {
     s_->wake_frame.store(UINT64_MAX);
     service_all();
     lock.lock();
+  }
+}
+
+bool Engine::output_lost() const { return s_->output_lost.load(); }
+
+bool Engine::capture_lost(const void* owner) const { return owner && s_->capture_lost_owner.load() == owner; }
+
+// Service: a device that went away is replaced by the default one, or the voices and the
+// recorder are told (through output_lost and capture_lost) so that they end what they do.
+void Engine::check_devices() {
+  std::lock_guard dl(s_->device_mutex);
+  Device* device = s_->device.get();
+  if (!device) return;
+  if (!s_->output_lost && s_->out_format.rate > 0 && device->output_open() && device->output_lost()) {
+    if (device->reopen_output(*this, s_->out_format)) device->set_idle(false);
+    else s_->output_lost = true;
+  }
+  if (s_->capture_on && device->capture_lost()) {
+    s_->capture_on = false;
+    s_->capture_lost_owner = s_->capture_owner;
   }
 }
 
@@ -295,6 +325,7 @@ void Engine::wake() {
 }
 
 void Engine::service_all() {
+  check_devices();
   std::lock_guard lock(s_->clients_mutex);
   for (Client* c : s_->clients) c->service();
 }
@@ -308,6 +339,7 @@ bool Engine::start_capture(const void* owner, std::string* error) {
   if (!s_->device) s_->device = make_sdl_device();
   if (s_->capture_owner == owner && s_->capture_on) return true;
   s_->capture_on = false;
+  s_->capture_lost_owner = nullptr;
   if (!s_->device->open_capture(*this, error)) return false;
   s_->in_format = s_->device->capture_format();
   s_->capture_ring.reset(static_cast<std::size_t>(s_->in_format.rate) * capture_ring_seconds,
@@ -325,6 +357,7 @@ void Engine::stop_capture(const void* owner) {
   if (s_->capture_owner != owner) return;
   s_->capture_on = false;
   s_->capture_owner = nullptr;
+  s_->capture_lost_owner = nullptr;
   if (s_->device) s_->device->close_capture();
 }
 
@@ -363,12 +396,16 @@ void Engine::shutdown() {
     s_->device->close_capture();
     s_->device->close_output();
   }
+  s_->output_lost = false;
+  s_->capture_lost_owner = nullptr;
 }
 
 void Engine::replace_device(std::unique_ptr<Device> device) {
   shutdown();
   std::lock_guard lock(s_->device_mutex);
   s_->device = std::move(device);
+  s_->output_lost = false;
+  s_->capture_lost_owner = nullptr;
   s_->out_format = {};
   s_->in_format = {};
   for (auto& g : s_->gains) {

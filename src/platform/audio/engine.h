@@ -74,9 +74,13 @@ class Engine {
   Engine();
   ~Engine();
 
-  // Opens the output device if it is not open. False, with a reason, when there is none.
+  // Opens the output device if it is not open (or again after it was lost). False, with a
+  // reason, when there is none.
   bool start_output(std::string* error);
   bool output_running() const;
+  // The output went away while in use and no other device took its place: the voices are
+  // silent until start_output succeeds again. Their owners end what they play with a failure.
+  bool output_lost() const;
   Format output_format() const;
 
   // Voices start playing when added. remove_voice returns once the audio thread has let go.
@@ -102,6 +106,9 @@ class Engine {
   bool start_capture(const void* owner, std::string* error);
   void stop_capture(const void* owner);
   std::size_t read_capture(float* frames, std::size_t max_frames);
+  // The input went away while `owner` recorded: nothing more comes (what came is still there to
+  // read). Until the owner's stop_capture.
+  bool capture_lost(const void* owner) const;
   Format capture_format() const;
 
   // Linear gains (1 = unity), ramped over a few milliseconds to avoid clicks.
@@ -127,6 +134,7 @@ class Engine {
  private:
   void start_service_locked();
   void restart_if_silent();
+  void check_devices();
   void service_loop();
   struct State;
   std::unique_ptr<State> s_;
@@ -149,6 +157,12 @@ class ManualDevice {
   // Frames that the capture stream delivers next, interleaved; silence when none are left.
   virtual void supply_input(const std::vector<float>& frames) = 0;
   virtual std::uint64_t frames_rendered() const = 0;
+  // The output device goes away, as a headset pulled out: with `another_remains` the system's
+  // default output takes its place at once; without, nothing renders until plug_output.
+  virtual void unplug_output(bool another_remains) = 0;
+  virtual void plug_output() = 0;
+  // The input goes away; the next start of a capture finds it back.
+  virtual void unplug_input() = 0;
 };
 
 // Puts the engine on a manual device (closing the previous device). Close every MCI device

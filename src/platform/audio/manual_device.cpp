@@ -38,6 +38,7 @@ class Manual final : public Device, public ManualDevice {
   bool open_capture(Engine& engine, std::string* error) override {
     if (!output_open()) open_output(engine, error);
     capturing_ = true;
+    input_lost_ = false;
     return true;
   }
   void close_capture() override { capturing_ = false; }
@@ -59,6 +60,14 @@ class Manual final : public Device, public ManualDevice {
   std::uint64_t delay_frames() const override {
     return std::min<std::uint64_t>(delay_, rendered_.load() - queued_from_.load());
   }
+  bool output_lost() const override { return output_lost_; }
+  bool capture_lost() const override { return input_lost_; }
+  // The clock keeps running the service (and the capture) while no output renders.
+  bool reopen_output(Engine&, Format format) override {
+    if (!another_output_ || format.rate != format_.rate || format.channels != format_.channels) return false;
+    output_lost_ = false;
+    return true;
+  }
 
   // ---- ManualDevice --------------------------------------------------------------------------
   Format format() const override { return format_; }
@@ -72,6 +81,12 @@ class Manual final : public Device, public ManualDevice {
     input_.insert(input_.end(), frames.begin(), frames.end());
   }
   std::uint64_t frames_rendered() const override { return rendered_; }
+  void unplug_output(bool another_remains) override {
+    another_output_ = another_remains;
+    output_lost_ = true;
+  }
+  void plug_output() override { another_output_ = true; }
+  void unplug_input() override { input_lost_ = true; }
 
  private:
   void stop_listening() {
@@ -99,9 +114,11 @@ class Manual final : public Device, public ManualDevice {
           std::copy_n(input_.begin(), have, in.begin());
           input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(have));
         }
-        engine_->capture(in.data(), n);
+        if (!input_lost_) engine_->capture(in.data(), n);
       }
-      engine_->render(chunk.data(), n);
+      // A lost output renders nothing: its time passes unheard.
+      if (!output_lost_) engine_->render(chunk.data(), n);
+      else std::fill(chunk.begin(), chunk.end(), 0.0f);
       if (keep_) {
         std::lock_guard lock(mutex_);
         output_.insert(output_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n * ch));
@@ -121,6 +138,9 @@ class Manual final : public Device, public ManualDevice {
   std::atomic<std::uint64_t> queued_from_{0};
   const std::uint64_t delay_;
   bool capturing_ = false;
+  std::atomic<bool> output_lost_{false};
+  std::atomic<bool> another_output_{true};
+  std::atomic<bool> input_lost_{false};
   bool keep_ = true;
   std::mutex mutex_;
   std::vector<float> output_;

@@ -18,7 +18,7 @@ constexpr int channels = 2;
 
 class Pulse final : public PulseOutput {
  public:
-  explicit Pulse(Engine& engine) : engine_(engine) {}
+  Pulse(Engine& engine, int rate) : engine_(engine), forced_rate_(rate) {}
   ~Pulse() override { close(); }
 
   bool open(const std::string& sink) {
@@ -41,8 +41,14 @@ class Pulse final : public PulseOutput {
     const std::string name = sink.empty() ? "@DEFAULT_SINK@" : sink;
     if (!finish(pa_context_get_sink_info_by_name(context_, name.c_str(), &Pulse::sink_info, this)) || rate_ <= 0)
       return false;
+    if (forced_rate_ > 0) rate_ = forced_rate_;
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate_), channels};
-    stream_ = pa_stream_new(context_, "Kelvox", &spec, nullptr);
+    // The sound server's mixer shows a named music player (the icon comes from the
+    // environment's PULSE_PROP_application.icon_name, which libpulse reads itself).
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    stream_ = pa_stream_new_with_proplist(context_, "Kelvox", &spec, nullptr, props);
+    pa_proplist_free(props);
     if (!stream_) return false;
     pa_stream_set_state_callback(stream_, &Pulse::signal_stream, this);
     pa_stream_set_write_callback(stream_, &Pulse::writable, this);
@@ -89,6 +95,11 @@ class Pulse final : public PulseOutput {
     change();
     hold_ = false;
     write(pa_stream_writable_size(stream_));
+  }
+
+  bool lost() const override {
+    Lock lock(loop_);
+    return pa_context_get_state(context_) != PA_CONTEXT_READY || pa_stream_get_state(stream_) != PA_STREAM_READY;
   }
 
   std::uint64_t delay_frames() const override {
@@ -161,14 +172,15 @@ class Pulse final : public PulseOutput {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   int rate_ = 0;
+  const int forced_rate_;
   bool corked_ = true;
   bool hold_ = false;  // under the mainloop's lock
 };
 
 }  // namespace
 
-std::unique_ptr<PulseOutput> open_pulse_output(Engine& engine, const std::string& sink) {
-  auto pulse = std::make_unique<Pulse>(engine);
+std::unique_ptr<PulseOutput> open_pulse_output(Engine& engine, const std::string& sink, int rate) {
+  auto pulse = std::make_unique<Pulse>(engine, rate);
   if (!pulse->open(sink)) return nullptr;
   return pulse;
 }

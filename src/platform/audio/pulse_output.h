@@ -25,10 +25,14 @@ class PulseOutput {
   virtual void restart(const std::function<void()>& change) = 0;
   // Frames given to the server and not yet heard.
   virtual std::uint64_t delay_frames() const = 0;
+  // The server ended or dropped the stream. (A sink that goes away is not a loss: the server
+  // moves the stream to its default sink itself.)
+  virtual bool lost() const = 0;
 };
 
 // Connects to the server and opens a stream to its default sink, corked; null when there is no
-// server or `sink` (empty: the default) cannot be had.
-std::unique_ptr<PulseOutput> open_pulse_output(Engine& engine, const std::string& sink);
+// server or `sink` (empty: the default) cannot be had. The stream runs at the sink's own rate,
+// or at `rate` when one is given (the server converts).
+std::unique_ptr<PulseOutput> open_pulse_output(Engine& engine, const std::string& sink, int rate = 0);
 
 }  // namespace audio

@@ -69,6 +69,39 @@ class SdlDevice final : public Device {
     out_ = 0;
   }
 
+  bool output_lost() const override {
+    if (pulse_) return pulse_->lost();
+    return out_ != 0 && SDL_GetAudioDeviceStatus(out_) == SDL_AUDIO_STOPPED;
+  }
+  bool capture_lost() const override { return in_ != 0 && SDL_GetAudioDeviceStatus(in_) == SDL_AUDIO_STOPPED; }
+
+  // The default output in place of one that went away, at the format the voices play at: a
+  // sound server converts a stream's rate itself, and SDL converts when the device differs.
+  bool reopen_output(Engine& engine, Format format) override {
+    close_output();
+    engine_ = &engine;
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver == nullptr || *driver == '\0' || std::string(driver) == "pulseaudio") {
+      pulse_ = open_pulse_output(engine, "", format.rate);
+      if (pulse_) {
+        out_format_ = pulse_->format();
+        return true;
+      }
+    }
+    SDL_AudioSpec want{};
+    want.freq = format.rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = static_cast<Uint8>(format.channels);
+    want.samples = period_frames;
+    want.callback = &SdlDevice::play_callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    out_ = open("", false, want, &have, nullptr, 0);
+    if (out_ == 0) return false;
+    out_format_ = format;
+    return true;
+  }
+
   bool open_capture(Engine& engine, std::string* error) override {
     if (in_ != 0) return true;
     engine_ = &engine;
@@ -145,8 +178,8 @@ class SdlDevice final : public Device {
   // Starts SDL's audio (once) and opens a device. When the driver SDL picked has no device and
   // the user named no driver, the other drivers are tried: SDL itself does not fall back.
   SDL_AudioDeviceID open(const std::string& name, bool capture, const SDL_AudioSpec& want,
-                         SDL_AudioSpec* have, std::string* error) {
-    const int changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE;
+                         SDL_AudioSpec* have, std::string* error,
+                         int changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) {
     if (!audio_started_) {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_started_ = true;
     }

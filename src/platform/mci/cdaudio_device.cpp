@@ -62,8 +62,9 @@ class CdAudioDevice final : public Device, public audio::Client {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock() || !playback_) return;
     if (!threaded_) playback_->pump();
-    if (playback_->failed()) {
-      // The disc went away or could not be read: the range ends here, and says so.
+    if (playback_->failed() || audio::engine().output_lost()) {
+      // The disc went away or could not be read, or the sound device went away and none took
+      // its place: the range ends here, and says so.
       position_ = playback_->position();
       drop_playback();
       set_mode(Mode::stopped);

@@ -137,6 +137,12 @@ class SequencerDevice final : public Device, public audio::Client {
   void service() override {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock() || mode_ != Mode::playing) return;
+    if (audio::engine().output_lost()) {
+      // The sound device went away and none took its place: the music stops where it was heard.
+      end_range();
+      notices_->failed();
+      return;
+    }
     fill(ring_frames);
     // The range has ended when its last frame was heard, not when it was mixed.
     if (voice_->mixed() >= static_cast<std::uint64_t>(end_frame_ - start_frame_)) {
@@ -294,6 +300,9 @@ class SequencerDevice final : public Device, public audio::Client {
 
   MCIERROR resume() {
     if (mode_ == Mode::paused) {
+      std::string why;
+      // The sound device may have gone (and come back) while paused.
+      if (!audio::engine().start_output(&why)) return MCIERR_WAVE_OUTPUTSUNSUITABLE;
       audio::engine().add_voice(voice_.get());
       mode_ = Mode::playing;
     }

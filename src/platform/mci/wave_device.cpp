@@ -120,6 +120,11 @@ class WaveDevice final : public Device, public audio::Client {
   void service() override {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return;
+    if (playback_ && !paused_ && audio::engine().output_lost()) {
+      // The sound device went away and none took its place: the play ends where it was heard.
+      stop_playback(false);
+      notices_->failed();
+    }
     if (playback_) {
       playback_->fill(content_);
       // The range has ended when its last frame was heard, not when it was mixed.
@@ -130,6 +135,11 @@ class WaveDevice final : public Device, public audio::Client {
       } else if (playback_->finished()) {
         audio::engine().wake_at(playback_->last_frame_at());
       }
+    }
+    if (recording_ && audio::engine().capture_lost(this)) {
+      // The input went away: the recording ends with what came, kept and saveable.
+      finish_recording(false);
+      notices_->failed();
     }
     if (recording_) {
       drain_recording();
@@ -258,6 +268,9 @@ class WaveDevice final : public Device, public audio::Client {
   MCIERROR resume() {
     if (!playback_ && !recording_) return MCIERR_NONAPPLICABLE_FUNCTION;
     if (!paused_) return 0;
+    std::string why;
+    // The sound device may have gone (and come back) while paused.
+    if (playback_ && !audio::engine().start_output(&why)) return MCIERR_WAVE_OUTPUTSUNSUITABLE;
     paused_ = false;
     if (playback_) {
       playback_->set_paused(false);

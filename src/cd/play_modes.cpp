@@ -23,6 +23,31 @@ void send(HWND hwnd, int command) { SendMessageA(hwnd, WM_COMMAND, static_cast<W
 
 void show_draw(int v) { draw_digits(v / 10000, v % 10000 / 100, v % 100); }
 
+// A new shuffle order, seeded by the clock, each value drawn showing on the digits.
+void draw_new_shuffle() {
+  auto& player = console().cd;
+  draw_shuffle(GetTickCount(), player.track_count, player.shuffle_order, show_draw);
+}
+
+// Random and Program: `mode` goes on, or off when it was on. On, Stop parks at the first entry
+// of the order active until now, `make` (when given) fills `entries` anew, and they become the
+// order, their first entry on the digits, and play; off, the normal order stands, stopped.
+void switch_order(HWND hwnd, int mode, Order order, const TrackList& entries, void (*make)()) {
+  auto& player = console().cd;
+  player.play_mode = player.play_mode == mode ? play_normal : mode;
+  draw_play_mode_lamp();
+  if (player.play_mode == mode) {
+    send(hwnd, cmd::cd_stop);
+    if (make) make();
+    player.active_order = order;
+    draw_digits(entries[0], 0, 0);
+    send(hwnd, cmd::cd_play);
+  } else {
+    player.active_order = Order::normal;
+    send(hwnd, cmd::cd_stop);
+  }
+}
+
 }  // namespace
 
 int draw_value(int r) {
@@ -51,18 +76,7 @@ void draw_shuffle(std::uint32_t seed, int track_count, TrackList& order, void (*
 LRESULT on_random(HWND hwnd, UINT, WPARAM, LPARAM) {
   auto& player = console().cd;
   if (!player.disc_present) return 0;
-  player.play_mode = player.play_mode == play_shuffle ? play_normal : play_shuffle;
-  draw_play_mode_lamp();
-  if (player.play_mode == play_shuffle) {
-    send(hwnd, cmd::cd_stop);  // parks at the first entry of the order active until now
-    draw_shuffle(GetTickCount(), player.track_count, player.shuffle_order, show_draw);
-    player.active_order = Order::shuffle;
-    draw_digits(player.shuffle_order[0], 0, 0);
-    send(hwnd, cmd::cd_play);
-  } else {
-    player.active_order = Order::normal;
-    send(hwnd, cmd::cd_stop);
-  }
+  switch_order(hwnd, play_shuffle, Order::shuffle, player.shuffle_order, draw_new_shuffle);
   return 0;
 }
 
@@ -74,17 +88,7 @@ LRESULT on_program(HWND hwnd, UINT, WPARAM, LPARAM) {
     PostMessageA(hwnd, WM_COMMAND, cmd::cd_edit, 0);
     return 0;
   }
-  player.play_mode = player.play_mode == play_program ? play_normal : play_program;
-  draw_play_mode_lamp();
-  if (player.play_mode == play_program) {
-    send(hwnd, cmd::cd_stop);
-    player.active_order = Order::program;
-    draw_digits(player.program[0], 0, 0);
-    send(hwnd, cmd::cd_play);
-  } else {
-    player.active_order = Order::normal;
-    send(hwnd, cmd::cd_stop);
-  }
+  switch_order(hwnd, play_program, Order::program, player.program, nullptr);
   return 0;
 }
 

@@ -31,16 +31,6 @@ int directory_length(const char* path) {
   return slash ? static_cast<int>(slash - path + 1) : 0;
 }
 
-// The open command: "open", the quoted path, the device type words, the alias.
-MCIERROR send_open(const char* path, const char* type_words, const char* alias) {
-  std::string command = "open \"";
-  command += path;
-  command += '"';
-  command += type_words;
-  command += alias;
-  return mciSendStringA(command.c_str(), nullptr, 0, nullptr);
-}
-
 void copy_path(std::array<char, path_buffer>& to, const char* from) {
   std::snprintf(to.data(), to.size(), "%s", from);
 }
@@ -88,6 +78,26 @@ MCIERROR send(const char* format, const char* alias, HWND callback) {
   return mciSendStringA(command, nullptr, 0, callback);
 }
 
+std::string open_command(const char* path, const char* type, const char* alias, const char* extra) {
+  std::string command = "open \"";
+  command += path;
+  command += "\" type ";
+  command += type;
+  command += " alias ";
+  command += alias;
+  if (extra) {
+    command += ' ';
+    command += extra;
+  }
+  return command;
+}
+
+MCIERROR open_file(const char* path, const char* type, const char* alias, const char* extra) {
+  MCIERROR error = mciSendStringA(open_command(path, type, alias, extra).c_str(), nullptr, 0, nullptr);
+  if (!error) error = send("set %s time format milliseconds", alias);
+  return error;
+}
+
 long status_number(const char* alias, const char* item, MCIERROR* error) {
   char command[128];
   std::snprintf(command, sizeof command, "status %s %s", alias, item);
@@ -117,8 +127,7 @@ void list_item_load(WaveDeck& deck) {
     d.last_error_wave = send("close %s", deck.alias);
   }
   copy_path(deck.path, item);
-  MCIERROR error = send_open(deck.path.data(), " type waveaudio alias ", deck.alias);
-  if (!error) error = send("set %s time format milliseconds", deck.alias);
+  const MCIERROR error = open_file(deck.path.data(), "waveaudio", deck.alias);
   if (error) {
     // The old file is closed already: the deck is left empty rather than showing a file it
     // does not hold.
@@ -166,8 +175,7 @@ void midi_list_item_load() {
     d.last_error_midi = send("close %s", midi.alias, window);
   }
   copy_path(midi.path, item);
-  MCIERROR error = send_open(midi.path.data(), " type sequencer alias ", midi.alias);
-  if (!error) error = send("set %s time format milliseconds", midi.alias);
+  const MCIERROR error = open_file(midi.path.data(), "sequencer", midi.alias);
   if (error) {
     mci_error_box(error);
     d.last_error_midi = send("close %s", midi.alias);

@@ -2,6 +2,8 @@
 // load, close, the error boxes), the wave player's commands, and the deck displays.
 #pragma once
 
+#include <string>
+
 #include "decks/deck_state.h"
 #include "platform/win32.h"
 
@@ -15,6 +17,15 @@ void make_current(WaveDeck& deck);
 WaveDeck& transport_target();
 // Sends a command string with the deck's alias in place of the %s; no reply.
 MCIERROR send(const char* format, const char* alias, HWND callback = nullptr);
+// "open "<path>" type <type> alias <alias>", then `extra` after a blank when given. The path
+// always stands in double quotes, so a name with blanks opens whole; the device refuses a name
+// that a double quote or a control character could break out of, so it never adds keywords.
+std::string open_command(const char* path, const char* type, const char* alias,
+                         const char* extra = nullptr);
+// Opens the file under the alias with the device `type` ("waveaudio", "sequencer") and sets
+// its time format to milliseconds; the first error, 0 when both worked. A deck that gets an
+// error closes the alias itself (the open may have worked when only the time format failed).
+MCIERROR open_file(const char* path, const char* type, const char* alias, const char* extra = nullptr);
 // "status <alias> <item>" read as a decimal integer (its leading digits; 0 without any).
 long status_number(const char* alias, const char* item, MCIERROR* error);
 // Loads the working list's item at the wave list position into the deck and plays it.
@@ -39,6 +50,22 @@ void ask_to_save();
 void midi_start();
 // Closes the MIDI deck's file (command 113).
 void midi_close();
+
+// ---- file dialogs (file_dialog.cpp) ----------------------------------------------------------
+// The filter of a deck's file dialog: the string `id`, then the other sound formats' string
+// when `with_sound_files`; as the dialog wants it, each description and pattern ended by a NUL
+// (a string's last character is its separator).
+void load_filter(int id, bool with_sound_files, char* out, int size);
+struct FileQuestion {
+  bool save;                        // the save dialog, else the open dialog
+  const char* filter;               // from load_filter
+  const char* initial_dir;          // null or empty: the dialog's own
+  DWORD flags;                      // OFN_*
+  const char* default_extension;    // null: none
+};
+// The dialog over the console's window. `path` (room for `size`) holds the name it starts with
+// and gets the chosen path, `name_at` where its name starts; false when it was cancelled.
+bool ask_for_path(const FileQuestion& question, char* path, DWORD size, WORD* name_at);
 
 // ---- wave player (wave_player.cpp) -----------------------------------------------------------
 // Plays or pauses the transport target, stopping the other wave deck first.

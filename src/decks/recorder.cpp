@@ -3,7 +3,6 @@
 #include "decks/recorder.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "decks/decks.h"
@@ -25,31 +24,10 @@ constexpr UINT blink_period_ms = 300;
 // The save dialog: the chosen path into `path` and where its name starts; false when cancelled.
 bool choose_save_path(const char* name, const char* initial_dir, char* path, WORD* name_at) {
   char filter[filter_buffer] = "";
-  const int length = LoadStringA(console().shell.instance, res::string_wave_filter, filter, sizeof filter - 1);
-  if (length > 0) {
-    const char separator = filter[length - 1];
-    for (int i = 0; i < length; ++i)
-      if (filter[i] == separator) filter[i] = '\0';
-  }
+  load_filter(res::string_wave_filter, false, filter, sizeof filter - 1);
   std::snprintf(path, file_buffer, "%s", name);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(OPENFILENAMEA));
-  if (!block) return false;
-  auto* ofn = static_cast<OPENFILENAMEA*>(GlobalLock(block));
-  std::memset(ofn, 0, sizeof *ofn);
-  ofn->lStructSize = sizeof *ofn;
-  ofn->hwndOwner = console().shell.window;
-  ofn->lpstrFilter = filter;
-  ofn->nFilterIndex = 1;
-  ofn->lpstrFile = path;
-  ofn->nMaxFile = file_buffer;
-  ofn->lpstrInitialDir = initial_dir && initial_dir[0] ? initial_dir : nullptr;
-  ofn->Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN;
-  ofn->lpstrDefExt = "wav";
-  const BOOL chosen = GetSaveFileNameA(ofn);
-  *name_at = ofn->nFileOffset;
-  GlobalUnlock(block);
-  GlobalFree(block);
-  return chosen != FALSE;
+  return ask_for_path({true, filter, initial_dir, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOREADONLYRETURN, "wav"},
+                      path, file_buffer, name_at);
 }
 
 // "save tape2 "<path>"": the path is always quoted, so that a name with blanks is saved whole.

@@ -37,13 +37,8 @@ bool take_into_deck2(const WAVELOSTRECORDINGA& lost) {
   auto& d = console().decks;
   WaveDeck& deck = d.deck2;
   if (deck.has_file()) wave_close(deck);
-  std::string command = "open \"";
-  command += lost.szPath;
-  command += "\" type waveaudio alias ";
-  command += deck.alias;
-  command += " recovered";
-  MCIERROR error = mciSendStringA(command.c_str(), nullptr, 0, nullptr);
-  if (!error) error = send("set %s time format milliseconds", deck.alias);
+  // "recovered": the device takes the file as the unsaved recording it was, not as a file.
+  const MCIERROR error = open_file(lost.szPath, "waveaudio", deck.alias, "recovered");
   if (error) {
     d.last_error_wave = send("close %s", deck.alias);
     mci_error_box(error);

@@ -25,60 +25,21 @@ constexpr int filter_buffer = 512;
 struct Target {
   int command;
   int filter;
-  const char* type_words;
 };
 
 constexpr Target targets[] = {
-    {cmd::deck1_open, res::string_wave_filter, " type waveaudio alias "},
-    {cmd::deck2_open, res::string_wave_filter, " type waveaudio alias "},
-    {cmd::midi_open, res::string_midi_filter, " type sequencer alias "},
+    {cmd::deck1_open, res::string_wave_filter},
+    {cmd::deck2_open, res::string_wave_filter},
+    {cmd::midi_open, res::string_midi_filter},
 };
-
-// The filter of the deck as the dialog wants it: description and pattern pairs, each ended by
-// a NUL. A string's last character is its separator.
-void load_filter(int id, bool wave, char* out, int size) {
-  HINSTANCE instance = console().shell.instance;
-  int length = LoadStringA(instance, static_cast<UINT>(id), out, size);
-  if (wave) length += LoadStringA(instance, res::string_sound_filter, out + length, size - length);
-  if (length <= 0) return;
-  const char separator = out[length - 1];
-  for (int i = 0; i < length; ++i)
-    if (out[i] == separator) out[i] = '\0';
-}
 
 // The path the user picked and where its name starts; false when the dialog was cancelled.
 bool choose_file(int filter_id, bool wave, const char* initial_dir, char* path, WORD* name_at) {
   char filter[filter_buffer] = "";
-  load_filter(filter_id, wave, filter, sizeof filter - 1);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(OPENFILENAMEA));
-  if (!block) return false;
-  auto* ofn = static_cast<OPENFILENAMEA*>(GlobalLock(block));
-  std::memset(ofn, 0, sizeof *ofn);
-  ofn->lStructSize = sizeof *ofn;
-  ofn->hwndOwner = console().shell.window;
-  ofn->lpstrFilter = filter;
-  ofn->nFilterIndex = 1;
+  decks::load_filter(filter_id, wave, filter, sizeof filter - 1);
   path[0] = '\0';
-  ofn->lpstrFile = path;
-  ofn->nMaxFile = decks::path_buffer;
-  ofn->lpstrInitialDir = initial_dir[0] ? initial_dir : nullptr;
-  ofn->Flags = OFN_OVERWRITEPROMPT;
-  const BOOL chosen = GetOpenFileNameA(ofn);
-  *name_at = ofn->nFileOffset;
-  GlobalUnlock(block);
-  GlobalFree(block);
-  return chosen != FALSE;
-}
-
-MCIERROR open_file(const char* path, const char* type_words, const char* alias) {
-  std::string command = "open \"";
-  command += path;
-  command += '"';
-  command += type_words;
-  command += alias;
-  MCIERROR error = mciSendStringA(command.c_str(), nullptr, 0, nullptr);
-  if (!error) error = decks::send("set %s time format milliseconds", alias);
-  return error;
+  return decks::ask_for_path({false, filter, initial_dir, OFN_OVERWRITEPROMPT, nullptr}, path,
+                             decks::path_buffer, name_at);
 }
 
 void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
@@ -90,7 +51,7 @@ void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
     d.last_error_wave = decks::send("close %s", deck.alias);
   }
   std::snprintf(deck.path.data(), deck.path.size(), "%s", path);
-  if (const MCIERROR error = open_file(deck.path.data(), " type waveaudio alias ", deck.alias)) {
+  if (const MCIERROR error = decks::open_file(deck.path.data(), "waveaudio", deck.alias)) {
     decks::mci_error_box(error);
     // The deck is left empty, not showing a file it does not hold.
     d.last_error_wave = decks::send("close %s", deck.alias);
@@ -128,7 +89,7 @@ void open_midi(const char* path, WORD name_at) {
     d.last_error_midi = decks::send("close %s", midi.alias, window);
   }
   std::snprintf(midi.path.data(), midi.path.size(), "%s", path);
-  if (const MCIERROR error = open_file(midi.path.data(), " type sequencer alias ", midi.alias)) {
+  if (const MCIERROR error = decks::open_file(midi.path.data(), "sequencer", midi.alias)) {
     decks::mci_error_box(error);
     d.last_error_midi = decks::send("close %s", midi.alias);
     midi.path[0] = '\0';

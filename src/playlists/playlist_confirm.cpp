@@ -26,17 +26,6 @@ std::vector<std::string> box_entries(HWND dialog) {
   return names;
 }
 
-MCIERROR open_item(const char* path, const char* type_words, const char* alias) {
-  std::string command = "open \"";
-  command += path;
-  command += '"';
-  command += type_words;
-  command += alias;
-  MCIERROR error = mciSendStringA(command.c_str(), nullptr, 0, nullptr);
-  if (!error) error = decks::send("set %s time format milliseconds", alias);
-  return error;
-}
-
 int directory_length(const char* path) {
   return static_cast<int>(file_name_part(path) - path);
 }
@@ -70,7 +59,7 @@ bool load_first_item(int deck_number, const char* item) {
   if (deck_number == 0) {
     decks::MidiDeck& midi = d.midi;
     std::snprintf(midi.path.data(), midi.path.size(), "%s", item);
-    if (MCIERROR error = open_item(midi.path.data(), " type sequencer alias ", midi.alias)) {
+    if (MCIERROR error = decks::open_file(midi.path.data(), "sequencer", midi.alias)) {
       decks::mci_error_box(error);
       d.last_error_midi = decks::send("close %s", midi.alias);
       midi.path[0] = '\0';
@@ -87,7 +76,7 @@ bool load_first_item(int deck_number, const char* item) {
   }
   decks::WaveDeck& deck = decks::wave_deck(deck_number);
   std::snprintf(deck.path.data(), deck.path.size(), "%s", item);
-  if (MCIERROR error = open_item(deck.path.data(), " type waveaudio alias ", deck.alias)) {
+  if (MCIERROR error = decks::open_file(deck.path.data(), "waveaudio", deck.alias)) {
     decks::mci_error_box(error);
     d.last_error_wave = decks::send("close %s", deck.alias);
     deck.path[0] = '\0';

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decks/decks.h"
 #include "res/resources.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -292,18 +293,6 @@ UINT_PTR CALLBACK hook(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
   return FALSE;
 }
 
-// The deck's filter as the dialog wants it: a string's last character is its separator.
-void load_filter(int id, char* out, int size) {
-  HINSTANCE instance = console().shell.instance;
-  int length = LoadStringA(instance, static_cast<UINT>(id), out, size);
-  if (id == res::string_wave_filter && length > 0)
-    length += LoadStringA(instance, res::string_sound_filter, out + length, size - length);
-  if (length <= 0) return;
-  const char separator = out[length - 1];
-  for (int i = 0; i < length; ++i)
-    if (out[i] == separator) out[i] = '\0';
-}
-
 }  // namespace
 
 void free_working_list(WorkingList& list) {
@@ -322,7 +311,7 @@ LRESULT on_playlist(HWND, UINT, WPARAM wparam, LPARAM) {
     if (row.command == static_cast<int>(LOWORD(wparam))) d.deck = &row;
   if (!d.deck) return 0;
   char filter[filter_buffer] = "";
-  load_filter(d.deck->filter, filter, sizeof filter - 1);
+  decks::load_filter(d.deck->filter, d.deck->filter == res::string_wave_filter, filter, sizeof filter - 1);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(OPENFILENAMEA));
   if (!block) return 0;
   auto* ofn = static_cast<OPENFILENAMEA*>(GlobalLock(block));

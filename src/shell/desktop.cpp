@@ -65,9 +65,7 @@ bool is_midi_file(const char* path) {
 // Whether waveaudio takes the file: a file it refuses is reported with the MCI error box and
 // leaves every deck as it was. (The device refuses a name that holds a quote.)
 bool wave_device_takes(const char* path) {
-  std::string command = "open \"";
-  command += path;
-  command += "\" type waveaudio alias kelvoxprobe";
+  const std::string command = decks::open_command(path, "waveaudio", "kelvoxprobe");
   if (MCIERROR error = mciSendStringA(command.c_str(), nullptr, 0, nullptr)) {
     decks::mci_error_box(error);
     return false;

@@ -95,16 +95,6 @@ std::string CdPlayer::device_mode() const {
   return reply;
 }
 
-::testing::AssertionResult plays_track(const std::vector<float>& out, std::size_t from, std::size_t count, int t,
-                                       std::int64_t sample) {
-  if (out.size() < (from + count) * 2) return ::testing::AssertionFailure() << "only " << out.size() / 2 << " frames";
-  for (std::size_t i = 0; i < count; ++i)
-    for (int c = 0; c < 2; ++c)
-      if (out[(from + i) * 2 + c] != cd_sample(t, sample + static_cast<std::int64_t>(i), c) / 32768.0f)
-        return ::testing::AssertionFailure() << "frame " << from + i << " channel " << c << " differs";
-  return ::testing::AssertionSuccess();
-}
-
 std::size_t first_sound(const std::vector<float>& out, std::size_t from) {
   for (std::size_t i = from; i < out.size() / 2; ++i)
     if (out[i * 2] != 0.0f || out[i * 2 + 1] != 0.0f) return i;

@@ -49,8 +49,5 @@ class CdPlayer : public ::testing::Test {
   std::shared_ptr<audio::ManualDevice> device_;
 };
 
-// The frames of `out` from `from` on are track `t`'s own samples from `sample`, for `count`.
-::testing::AssertionResult plays_track(const std::vector<float>& out, std::size_t from, std::size_t count, int t,
-                                       std::int64_t sample);
 // The first frame at or after `from` that is not silent, or out.size() / 2.
 std::size_t first_sound(const std::vector<float>& out, std::size_t from);

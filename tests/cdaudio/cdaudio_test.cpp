@@ -12,17 +12,6 @@ const std::vector<ImageTrack> three_tracks{{235}, {187}, {300}};
 
 using CdAudio = CdFixture;
 
-// The output frames [from, from + count) against track `t`'s samples from `sample`.
-::testing::AssertionResult plays_track(const std::vector<float>& out, std::size_t from, std::size_t count, int t,
-                                       std::int64_t sample) {
-  if (out.size() < (from + count) * 2) return ::testing::AssertionFailure() << "only " << out.size() / 2 << " frames";
-  for (std::size_t i = 0; i < count; ++i)
-    for (int c = 0; c < 2; ++c)
-      if (out[(from + i) * 2 + c] != cd_sample(t, sample + static_cast<std::int64_t>(i), c) / 32768.0f)
-        return ::testing::AssertionFailure() << "frame " << from + i << " channel " << c << " differs";
-  return ::testing::AssertionSuccess();
-}
-
 TEST_F(CdAudio, TheTableOfContentsInTmsfAndMsf) {
   use_disc(make_image("disc", three_tracks));
   ASSERT_EQ(send("open cdaudio"), 0u);

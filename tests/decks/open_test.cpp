@@ -5,6 +5,7 @@
 #include "decks/deck_fixture.h"
 #include "decks/decks.h"
 #include "platform/headless/headless_backend.h"
+#include "playlists/open_media.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 
@@ -97,6 +98,29 @@ TEST_F(Decks, APathFarBeyondOneHundredAndTwentySevenCharactersOpens) {
   EXPECT_EQ(decks().deck1.length, 400);
   EXPECT_EQ(h.setting("Directory", "LastDir"), folder);
   EXPECT_TRUE(h.backend().message_boxes.empty());
+}
+
+TEST(OpenCommand, ThePathStandsInQuotesBeforeTheTypeAliasAndExtraWords) {
+  EXPECT_EQ(decks::open_command("/m/a b.wav", "waveaudio", "tape1"),
+            "open \"/m/a b.wav\" type waveaudio alias tape1");
+  EXPECT_EQ(decks::open_command("/m/t.mid", "sequencer", "midi"), "open \"/m/t.mid\" type sequencer alias midi");
+  EXPECT_EQ(decks::open_command("/c/r.wav", "waveaudio", "tape2", "recovered"),
+            "open \"/c/r.wav\" type waveaudio alias tape2 recovered");
+}
+
+// A real file whose name would close the quotes and add keywords of its own, through the open
+// dialog and through a drop: the device refuses the name, and no alias but the deck's is made.
+TEST_F(Decks, ANameThatCouldAddKeywordsIsRefusedWhicheverWayItComes) {
+  for (const char* name : {"x.wav\" alias other type waveaudio", "line\nbreak.wav"}) {
+    const std::string path = make_sound(name, 300);
+    open_through_menu(1, path);
+    EXPECT_FALSE(decks().deck1.has_file()) << name;
+    EXPECT_FALSE(playlists::open_wave_file(2, path.c_str())) << name;
+    EXPECT_FALSE(decks().deck2.has_file()) << name;
+  }
+  EXPECT_EQ(h.backend().message_boxes.size(), 4u);
+  EXPECT_EQ(mciGetDeviceIDA("other"), 0u);
+  EXPECT_EQ(mciGetDeviceIDA("tape1"), 0u);
 }
 
 struct Format {

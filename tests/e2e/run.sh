@@ -79,6 +79,8 @@ face_at() {  # face_at <x> <y> <w> <h>: a digest of that part of the face
 
 # ---- the cases: one file a topic, run in order, sharing the helpers above ----------------------
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=lib/disk_audio.sh
+source "$here/lib/disk_audio.sh"
 for case in "$here"/cases/*.sh; do
   # shellcheck source=/dev/null
   source "$case"

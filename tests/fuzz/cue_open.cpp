@@ -3,47 +3,22 @@
 // with an MCI error or gives a disc whose table of contents holds together (tracks in order,
 // lengths that add up to the lead-out) and whose audio sectors can be asked for without harm.
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/mci/cd_disc.h"
 
-namespace {
-
-void check(bool promise, const char* what) {
-  if (!promise) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
-
-const std::string& folder() {
-  static const std::string path = [] {
-    // tmpfs when there is one: every input writes two files.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "kelvox-cue-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern;
-  }();
-  return path;
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int sectors = data[0] % 64;
   // A new name for every input: an unchanged image that was refused is not read again.
   static unsigned long count = 0;
-  const std::string base = folder() + "/disc" + std::to_string(++count);
+  const std::string base = fuzz::scratch_folder("kelvox-cue-fuzz") + "/disc" + std::to_string(++count);
   const std::string cue = base + ".cue";
   const std::string bin = base + ".bin";
   struct Remove {
@@ -54,11 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } remove{cue, bin};
   {
-    std::vector<char> bytes(static_cast<std::size_t>(sectors) * 2352);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-    std::ofstream(bin, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::ofstream(cue, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(sectors) * 2352);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    fuzz::write_file(bin, bytes.data(), bytes.size());
+    fuzz::write_file(cue, data + 1, size - 1);
   }
   MCIERROR error = 0;
   std::unique_ptr<mci::Disc> disc = mci::open_disc_at(cue, &error);

@@ -5,44 +5,28 @@
 // what was copied, a write that changed other sections or did not read back, or a refused
 // write that touched the file.
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/layer.h"
 #include "platform/profile/ini_text.h"
 #include "platform/win32.h"
 
 namespace {
 
-void check(bool promise, const char* what) {
-  if (!promise) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::check;
 
+// The settings file, in a scratch folder that is the settings folder for the run.
 const std::string& file_path() {
   static const std::string path = [] {
-    // tmpfs when there is one: every write flushes the file to disc.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "kelvox-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    platform::set_settings_folder(pattern);
-    static std::string folder = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    });
-    return pattern + "/fuzz.ini";
+    const std::string& folder = fuzz::scratch_folder("kelvox-fuzz");
+    platform::set_settings_folder(folder);
+    return folder + "/fuzz.ini";
   }();
   return path;
 }
@@ -127,10 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string section = take_field(data, size);
   const std::string key = take_field(data, size);
   const std::string value = take_field(data, size);
-  {
-    std::ofstream out(file_path(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  fuzz::write_file(file_path(), data, size);
   const auto before = read_everything();
   const std::string text_before = file_contents();
 

@@ -5,19 +5,13 @@
 // tick at or after it.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "fuzz_support.h"
 #include "platform/mci/midi_file.h"
 
 namespace {
 
-void check(bool promise, const char* what) {
-  if (!promise) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::check;
 
 void check_tick_at(const mci::TempoMap& map, std::int64_t t) {
   const std::uint64_t k = map.tick_at(t);

@@ -3,42 +3,16 @@
 // and in integer samples. A file is either refused with an MCI error or opened with a format a
 // deck can play, and reading it never goes past the length it reported.
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/mci/wave_content.h"
 
 namespace {
 
-void check(bool promise, const char* what) {
-  if (!promise) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
-
-const std::string& file_path() {
-  static const std::string path = [] {
-    // tmpfs when there is one: every input is written to a file first.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "kelvox-sound-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    static std::string folder = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    });
-    return pattern + "/input";
-  }();
-  return path;
-}
+using fuzz::check;
 
 // Long files are read at their start and their end only: the fuzzer wants many short runs.
 constexpr sf_count_t read_limit = 1 << 16;
@@ -46,10 +20,10 @@ constexpr sf_count_t read_limit = 1 << 16;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::ofstream(file_path(), std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static const std::string path = fuzz::scratch_folder("kelvox-sound-fuzz") + "/input";
+  fuzz::write_file(path, data, size);
   MCIERROR error = 0;
-  std::shared_ptr<mci::SoundFile> file = mci::SoundFile::open(file_path(), false, &error);
+  std::shared_ptr<mci::SoundFile> file = mci::SoundFile::open(path, false, &error);
   if (!file) {
     check(error != 0, "a refused file says why");
     return 0;

@@ -10,6 +10,17 @@ LRESULT probe_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
+// The details block of `control`: one value a channel, held in `values`.
+MIXERCONTROLDETAILS details_of(DWORD control, std::vector<DWORD>& values) {
+  MIXERCONTROLDETAILS d{};
+  d.cbStruct = sizeof d;
+  d.dwControlID = control;
+  d.cChannels = static_cast<DWORD>(values.size());
+  d.cbDetails = sizeof(DWORD);
+  d.paDetails = values.data();
+  return d;
+}
+
 }  // namespace
 
 std::vector<std::pair<WPARAM, LPARAM>>& MixerFixture::notices() {
@@ -52,23 +63,13 @@ HMIXER MixerFixture::open(bool with_window) {
 }
 
 MMRESULT MixerFixture::get(HMIXER h, DWORD control, std::vector<DWORD>& values) {
-  MIXERCONTROLDETAILS d{};
-  d.cbStruct = sizeof d;
-  d.dwControlID = control;
-  d.cChannels = static_cast<DWORD>(values.size());
-  d.cbDetails = sizeof(DWORD);
-  d.paDetails = values.data();
+  MIXERCONTROLDETAILS d = details_of(control, values);
   return mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(h), &d,
                                  MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE);
 }
 
 MMRESULT MixerFixture::set(HMIXER h, DWORD control, std::vector<DWORD> values) {
-  MIXERCONTROLDETAILS d{};
-  d.cbStruct = sizeof d;
-  d.dwControlID = control;
-  d.cChannels = static_cast<DWORD>(values.size());
-  d.cbDetails = sizeof(DWORD);
-  d.paDetails = values.data();
+  MIXERCONTROLDETAILS d = details_of(control, values);
   return mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(h), &d,
                                 MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
 }

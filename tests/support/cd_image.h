@@ -2,6 +2,8 @@
 // exactly representable in 16 bits, so that what is played can be told apart sample by sample.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,4 +48,16 @@ inline std::string write_cd_image(const std::string& folder, const std::string& 
   const std::string sheet = folder + "/" + name + ".cue";
   std::ofstream(sheet) << cue;
   return sheet;
+}
+
+// The frames of `out` (interleaved stereo floats) from `from` on are track `t`'s own samples
+// from `sample`, for `count`.
+inline ::testing::AssertionResult plays_track(const std::vector<float>& out, std::size_t from, std::size_t count,
+                                              int t, std::int64_t sample) {
+  if (out.size() < (from + count) * 2) return ::testing::AssertionFailure() << "only " << out.size() / 2 << " frames";
+  for (std::size_t i = 0; i < count; ++i)
+    for (int c = 0; c < 2; ++c)
+      if (out[(from + i) * 2 + c] != cd_sample(t, sample + static_cast<std::int64_t>(i), c) / 32768.0f)
+        return ::testing::AssertionFailure() << "frame " << from + i << " channel " << c << " differs";
+  return ::testing::AssertionSuccess();
 }

@@ -124,14 +124,17 @@ DWORD control_type(ControlKind kind) {
   return 0;
 }
 
-// The checks both detail calls make; the control and its line, or an error.
-MMRESULT check_details(const Device& device, const MIXERCONTROLDETAILS* d, DWORD flags,
-                       const Control** control, const Line** line) {
-  if ((flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE)
+// The checks both detail calls make; the device, the control and its line, or an error.
+MMRESULT check_details(HMIXEROBJ object, const MIXERCONTROLDETAILS* d, DWORD flags,
+                       std::shared_ptr<Device>* device, const Control** control, const Line** line) {
+  MMRESULT error = MMSYSERR_NOERROR;
+  *device = resolve(object, flags & object_mask, &error);
+  if (!*device) return error;
+  if ((flags & ~object_mask & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE)
     return MMSYSERR_INVALFLAG;
   if (!d || d->cbStruct < sizeof *d || !d->paDetails || d->cbDetails < sizeof(DWORD))
     return MMSYSERR_INVALPARAM;
-  *control = find_control(device.lines(), d->dwControlID, line);
+  *control = find_control((*device)->lines(), d->dwControlID, line);
   if (!*control) return MIXERR_INVALCONTROL;
   // None of our controls has multiple items, and a value has one or all of the channels.
   if (d->cMultipleItems != 0) return MMSYSERR_INVALPARAM;
@@ -273,12 +276,10 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ object, MIXERLINECONTROLSA* controls, D
 }
 
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, MIXERCONTROLDETAILS* details, DWORD flags) {
-  MMRESULT error = MMSYSERR_NOERROR;
-  std::shared_ptr<Device> device = resolve(object, flags & object_mask, &error);
-  if (!device) return error;
+  std::shared_ptr<Device> device;
   const Control* control = nullptr;
   const Line* line = nullptr;
-  error = check_details(*device, details, flags & ~object_mask, &control, &line);
+  const MMRESULT error = check_details(object, details, flags, &device, &control, &line);
   if (error != MMSYSERR_NOERROR) return error;
   DWORD values[2] = {0, 0};
   device->read(*control, values);
@@ -292,12 +293,10 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, MIXERCONTROLDETAILS* details,
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ object, MIXERCONTROLDETAILS* details, DWORD flags) {
-  MMRESULT error = MMSYSERR_NOERROR;
-  std::shared_ptr<Device> device = resolve(object, flags & object_mask, &error);
-  if (!device) return error;
+  std::shared_ptr<Device> device;
   const Control* control = nullptr;
   const Line* line = nullptr;
-  error = check_details(*device, details, flags & ~object_mask, &control, &line);
+  const MMRESULT error = check_details(object, details, flags, &device, &control, &line);
   if (error != MMSYSERR_NOERROR) return error;
   DWORD values[2];
   values[0] = *detail(details, 0);

@@ -41,25 +41,8 @@ if [ -n "$window" ] && command -v import >/dev/null; then
   check "Alt+F4 after a click on a panel button ends the console" wait_for_end
   check "with exit code 0" test "${code:-x}" = 0
   # What reached the sound card: the first track's tone, then the second's, in real time.
-  check "the tracks' tones reached SDL's disk driver" python3 - "$cd_home/out.raw" <<'PY'
-import array, sys
-samples = array.array("f")
-with open(sys.argv[1], "rb") as f:
-    samples.frombytes(f.read())
-left = samples[0::2]
-start = next((i for i, v in enumerate(left) if v != 0.0), None)
-if start is None:
-    sys.exit("silence")
-rate = 48000
-def tone(a, b):  # the frequency from the zero crossings of left[a:b]
-    part = left[a:b]
-    crossings = sum(1 for x, y in zip(part, part[1:]) if (x < 0) != (y < 0))
-    return crossings / 2 / ((b - a) / rate)
-one = tone(start + rate // 2, start + rate * 3)
-two = tone(start + rate * 4 + rate // 2, start + rate * 5 + rate // 2)
-print("track 1: %.1f Hz, track 2: %.1f Hz, %d frames after the first sound" % (one, two, len(left) - start))
-sys.exit(0 if abs(one - 441) < 10 and abs(two - 882) < 20 else 1)
-PY
+  check "the tracks' tones reached SDL's disk driver" \
+    disk_tones "$cd_home/out.raw" 0.5 3 441 4.5 5.5 882
 fi
 [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
 console=

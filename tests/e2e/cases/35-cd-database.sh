@@ -108,28 +108,8 @@ fi
 console=
 
 # What reached the sound card: the program's first entry (track 3, 1764 Hz), then track 1 (441 Hz).
-tones() {  # tones <raw file> <expected Hz of the first 2 s> [<of the next 2 s>]
-  python3 - "$@" <<'PY'
-import array, sys
-samples = array.array("f")
-with open(sys.argv[1], "rb") as f:
-    samples.frombytes(f.read())
-left = samples[0::2]
-start = next((i for i, v in enumerate(left) if v != 0.0), None)
-if start is None:
-    sys.exit("silence")
-rate = 48000
-def tone(a, b):
-    part = left[a:b]
-    crossings = sum(1 for x, y in zip(part, part[1:]) if (x < 0) != (y < 0))
-    return crossings / 2 / ((b - a) / rate)
-want = [float(x) for x in sys.argv[2:]]
-got = [tone(start + rate * k + rate // 4, start + rate * k + rate * 7 // 4) for k in (0, 2)[:len(want)]]
-print("tones: " + ", ".join("%.0f Hz" % g for g in got))
-sys.exit(0 if all(abs(g - w) < w * 0.03 for g, w in zip(got, want)) else 1)
-PY
-}
-[ -s "$db_home/out1.raw" ] && check "the program played track 3, then track 1" tones "$db_home/out1.raw" 1764 441
+[ -s "$db_home/out1.raw" ] && check "the program played track 3, then track 1" \
+  disk_tones "$db_home/out1.raw" 0.25 1.75 1764 2.25 3.75 441
 
 # ---- after a restart: the disc is known, with its program ------------------------------------------
 check "the console starts again on the described disc" db_start "$db_home/out2.raw"
@@ -144,7 +124,8 @@ if [ -n "$window" ] && command -v import >/dev/null; then
   xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers alt+F4
   check "the console ends" wait_for_end
-  [ -s "$db_home/out2.raw" ] && check "Program plays the stored program's first entry" tones "$db_home/out2.raw" 1764
+  [ -s "$db_home/out2.raw" ] && check "Program plays the stored program's first entry" \
+    disk_tones "$db_home/out2.raw" 0.25 1.75 1764
 fi
 [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
 console=

@@ -12,24 +12,10 @@ else
   sox -n -r 44100 -c 2 "$media/02 - Tone.flac" synth 2 sine 440 vol 0.5
   sox -n -r 44100 -c 2 "$media/03 - Tone.ogg" synth 2 sine 440 vol 0.5
 
-  # The console with SDL's disk driver writing into a pipe: without pacing the driver writes as
-  # fast as it is read, so a reader counts the sound frames (48 kHz stereo floats that are not
-  # silence) as they come, and keeps the running count in a file.
+  # The console with SDL's disk driver writing into a pipe whose reader counts the sound.
   start_console_with_disk_audio() {
     mkdir -p "$1"
-    rm -f "$2" && mkfifo "$2"
-    python3 -c '
-import array, sys
-count, pipe, status = 0, open(sys.argv[1], "rb"), sys.argv[2]
-while chunk := pipe.read(1 << 20):
-    frames = array.array("Q", chunk[: len(chunk) // 8 * 8])
-    loud = len(frames) - frames.count(0)
-    if loud:
-        count += loud
-        open(status, "w").write(str(count))
-' "$2" "$2.count" &
-    reader=$!
-    echo 0 >"$2.count"
+    start_frame_counter "$2"
     XDG_CONFIG_HOME=$1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$2 SDL_DISKAUDIODELAY=0 \
       QT_QPA_PLATFORM=xcb "$kelvox" >"$work/console.log" 2>&1 &
     console=$!
@@ -98,7 +84,5 @@ while chunk := pipe.read(1 << 20):
   fi
   [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
   console=
-  # The reader ends with the console's output; it waits for a writer if none ever came.
-  kill "$reader" 2>/dev/null
-  wait "$reader" 2>/dev/null
+  stop_frame_counter
 fi

@@ -22,17 +22,7 @@ PY
 # The console runs in the media folder, where the playlist dialog starts; SDL's disk driver
 # writes into a pipe whose reader counts the frames that are not silence.
 lists_out=$lists_dir/out.raw
-mkfifo "$lists_out"
-python3 -c '
-import array, sys
-count, pipe, status = 0, open(sys.argv[1], "rb"), sys.argv[2]
-while chunk := pipe.read(1 << 20):
-    frames = array.array("Q", chunk[: len(chunk) // 8 * 8])
-    count += len(frames) - frames.count(0)
-    open(status, "w").write(str(count))
-' "$lists_out" "$lists_out.count" &
-lists_reader=$!
-echo 0 >"$lists_out.count"
+start_frame_counter "$lists_out"
 mkdir -p "$lists_dir/settings"
 lists_kelvox=$(realpath "$kelvox")
 (cd "$lists_media" && XDG_CONFIG_HOME=$lists_dir/settings SDL_AUDIODRIVER=disk \
@@ -74,7 +64,7 @@ if [ -n "${window:-}" ]; then
   sleep 1
   check "a two-item list is built, saved and played through the playlist dialog" build_and_play_list
   sleep 4  # both items, one after the other
-  lists_played=$(python3 -c "print(f'{$(cat "$lists_out.count") / 48000:.2f}')")
+  lists_played=$(counted_seconds "$lists_out")
   echo "  deck 1 played ${lists_played} s of the two 1 s items"
   check "both items play, one after the other" python3 -c "import sys; sys.exit(not 1.9 <= $lists_played <= 2.1)"
   list_file=$lists_dir/settings/kelvox/wavelist.ini
@@ -90,5 +80,4 @@ if [ -n "${window:-}" ]; then
 fi
 [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
 console=
-kill "$lists_reader" 2>/dev/null
-wait "$lists_reader" 2>/dev/null
+stop_frame_counter

@@ -43,12 +43,7 @@ PY
   sleep 1.5
   check "PlayPause plays the disc" bash -c "$(declare -f mpris status); status | grep -q Playing"
   # The first track is a 440 Hz tone: its sound is in what SDL's disk driver wrote.
-  check "the track's sound reaches the sound card" python3 - "$desktop/out.raw" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-floats = struct.unpack('<%df' % (len(data) // 4), data[:len(data) // 4 * 4])
-sys.exit(0 if max(abs(x) for x in floats) > 0.1 else 1)
-PY
+  check "the track's sound reaches the sound card" disk_louder_than "$desktop/out.raw" 0.1
   check "the metadata names the track" bash -c \
     "$(declare -f mpris); mpris org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player Metadata | grep -q \"Track [12]\""
   XDG_CONFIG_HOME=$desktop/cfg timeout 20 "$kelvox" "$desktop/tone file.wav" >"$work/second.log" 2>&1

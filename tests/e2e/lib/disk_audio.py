@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Reads what SDL's disk driver wrote: 48 kHz stereo 32-bit floats, the sound the console sent
+to its sound card. The end-to-end cases call it through the functions of disk_audio.sh.
+
+  disk_audio.py tones <raw file> <from s> <to s> <Hz> [<from s> <to s> <Hz> ...]
+      Whether each stretch, counted from the first sound, holds a tone within 3 % of <Hz> (its
+      frequency from the zero crossings of the left channel).
+  disk_audio.py peak <raw file> <level>
+      Whether any sample is louder than <level> (full scale is 1).
+  disk_audio.py count <pipe> <count file>
+      Reads the pipe to its end, keeping in <count file> how many frames were not silence.
+"""
+import array
+import sys
+
+RATE = 48000
+
+
+def samples(path):
+    data = array.array("f")
+    with open(path, "rb") as f:
+        raw = f.read()
+    data.frombytes(raw[: len(raw) // 4 * 4])
+    return data
+
+
+def tones(path, *spec):
+    left = samples(path)[0::2]
+    start = next((i for i, v in enumerate(left) if v != 0.0), None)
+    if start is None:
+        sys.exit("silence")
+    wanted = [(float(spec[i]), float(spec[i + 1]), float(spec[i + 2])) for i in range(0, len(spec) - 2, 3)]
+    good = True
+    said = []
+    for begin, end, hz in wanted:
+        a, b = start + int(begin * RATE), start + int(end * RATE)
+        part = left[a:b]
+        crossings = sum(1 for x, y in zip(part, part[1:]) if (x < 0) != (y < 0))
+        got = crossings / 2 / ((b - a) / RATE)
+        said.append("%.1f Hz (%.0f wanted)" % (got, hz))
+        good = good and abs(got - hz) < hz * 0.03
+    print("  tones: %s; %d frames after the first sound" % (", ".join(said), len(left) - start))
+    return good
+
+
+def peak(path, level):
+    loudest = max((abs(x) for x in samples(path)), default=0.0)
+    print("  peak %.3f" % loudest)
+    return loudest > float(level)
+
+
+def count(pipe, status):
+    frames = 0
+    with open(pipe, "rb") as source:
+        while chunk := source.read(1 << 20):
+            # A frame is two floats: 8 bytes that are all zero in silence.
+            words = array.array("Q", chunk[: len(chunk) // 8 * 8])
+            loud = len(words) - words.count(0)
+            if loud:
+                frames += loud
+                with open(status, "w") as out:
+                    out.write(str(frames))
+    return True
+
+
+if __name__ == "__main__":
+    verbs = {"tones": tones, "peak": peak, "count": count}
+    if len(sys.argv) < 3 or sys.argv[1] not in verbs:
+        sys.exit(__doc__)
+    sys.exit(0 if verbs[sys.argv[1]](*sys.argv[2:]) else 1)

@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 class ListPlay : public Playlists {
  protected:
-  void SetUp() override {
-    Playlists::SetUp();
-    a = make_sound("a.wav", 300);
-    b = make_sound("b.wav", 300);
-    c = make_sound("c.wav", 300);
-  }
   void open_file(int command, const std::string& path) {
     h.backend().file_answers.push_back(path);
     SendMessageA(h.window(), WM_COMMAND, static_cast<WPARAM>(command), 0);
@@ -41,7 +35,6 @@ class ListPlay : public Playlists {
     }
     return seen;
   }
-  std::string a, b, c;
 };
 
 // Play on deck 2 closes deck 1's file, loads the first item into deck 2, makes deck 2 the

@@ -146,9 +146,65 @@ if has sox; then
       "open \"$wav\" type waveaudio alias a" "play a" "open \"$mid\" type sequencer alias m" "play m" \
       "sleep $((music * 1000))" "close all"
   done
-  rm -f "$XDG_CONFIG_HOME/kelvox/kelvox.ini"
   echo "CD, wave deck and MIDI deck at once for ${music} s (kelvox-mci): CPU s of player + server: $(median all.kelvox 1) + $(median all.kelvox 2); peak memory $(median all.kelvox 3) kB"
+  # The same in the real console: the WAV and the MIDI file given on its command line (the WAV,
+  # first, plays at once), then the MIDI deck's Play and the CD panel's Play clicked; measured
+  # over the music's length but its first and last seconds.
+  if [ -n "$xvfb_pid" ] && has xdotool; then
+    span=$((music > 14 ? music - 6 : music / 2))
+    for i in $(seq "$runs"); do
+      "$build/kelvox" "$wav" "$mid" > /dev/null 2>&1 &
+      console=$!
+      window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$console" --name '^Sound Player$' | head -1)
+      if [ -n "$window" ]; then
+        x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
+        y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
+        sleep 0.5
+        xdotool mousemove --sync $((x + 1 + 412)) $((y + 1 + 142)) click 1  # MIDI deck: Play
+        xdotool mousemove --sync $((x + 1 + 518)) $((y + 1 + 376)) click 1  # CD panel: Play
+        sleep 2
+        before=$(awk '{print $14 + $15}' "/proc/$console/stat") server_before=$(server_ticks)
+        sleep "$span"
+        after=$(awk '{print $14 + $15}' "/proc/$console/stat") server_after=$(server_ticks)
+        echo "$(echo "($after - $before) / $clk" | bc -l) $(echo "($server_after - $server_before) / $clk" | bc -l) $(awk '/VmHWM/ {print $2}' "/proc/$console/status")" >> "$work/console.all"
+      fi
+      kill "$console" 2> /dev/null
+      wait "$console" 2> /dev/null
+    done
+    echo "CD, wave deck and MIDI deck at once in the console, ${span} s: CPU s of the console + server: $(median console.all 1) + $(median console.all 2); peak memory $(median console.all 3) kB"
+  fi
+  rm -f "$XDG_CONFIG_HOME/kelvox/kelvox.ini"
 fi
+
+# ---- a long WAV beside a short one, and the MIDI file rendered offline ---------------------------
+# Unpaced: SDL's disk driver without its real-time delay, into /dev/null, so that the figures
+# are the decoding, resampling, synthesis and mixing alone.
+if has sox; then
+  sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 10 sine 440 sine 660
+  sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 600 sine 440 sine 660
+fi
+unpaced=(env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=0)
+for i in $(seq "$runs"); do
+  if [ -s "$work/long.wav" ]; then
+    run wav10.kelvox "${unpaced[@]}" "$mci" "open \"$work/short.wav\" type waveaudio alias a" "play a wait" "close a"
+    run wav600.kelvox "${unpaced[@]}" "$mci" "open \"$work/long.wav\" type waveaudio alias a" "play a wait" "close a"
+  fi
+  run render.kelvox "${unpaced[@]}" "$mci" "open \"$mid\" type sequencer alias m" "play m wait" "close m"
+  has timidity && run render.timidity timidity -Ow -o "$work/render.wav" "$mid"
+  has fluidsynth && run render.fluidsynth fluidsynth -ni -q -r "$rate" -F "$work/render.wav" "$soundfont" "$mid"
+done
+if [ -s "$work/wav600.kelvox" ]; then
+  c10=$(median wav10.kelvox 1) c600=$(median wav600.kelvox 1)
+  per=$(echo "$c10 $c600" | awk '{printf "%.5f", ($2 - $1) / 590}')
+  fixed=$(echo "$c10 $per" | awk '{printf "%.3f", $1 - 10 * $2}')
+  echo "a 600 s WAV vs a 10 s one (unpaced): CPU $c600 s vs $c10 s = $per CPU-s per s of sound + $fixed s; peak memory $(median wav600.kelvox 3) kB vs $(median wav10.kelvox 3) kB (goal: linear, flat)"
+fi
+line="offline MIDI render of the ${music} s file, CPU s:"
+for p in kelvox timidity fluidsynth; do
+  [ -s "$work/render.$p" ] && line="$line $p $(median "render.$p" 1);"
+done
+echo "$line"
+echo "  console/TiMidity $(ratio "$(median render.kelvox 1)" "$(median render.timidity 1)"), console/fluidsynth $(ratio "$(median render.kelvox 1)" "$(median render.fluidsynth 1)") (goal <= 0.8x)"
 
 # ---- sound at once, end noticed at once ---------------------------------------------------------
 if [ -x "$build/bench_play_timing" ] && has parec; then

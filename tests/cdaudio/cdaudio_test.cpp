@@ -217,8 +217,16 @@ TEST(CdProbe, WithoutASettingOrADriveOpenFailsAtOnce) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-cd-XXXXXX").string();
   const std::string folder = mkdtemp(pattern.data());
   platform::set_settings_folder(folder);
+  WritePrivateProfileStringA("Kelvo", "CDAudioOn", "YES", "kelvox.ini");
   EXPECT_EQ(mciSendStringA("open cdaudio", nullptr, 0, nullptr), MCIERR_DEVICE_NOT_INSTALLED);
   EXPECT_EQ(mciGetDeviceIDA("cdaudio"), 0u);
+  // Asked again with nothing changed, the answer is the same; an image named in the settings
+  // since is found at the next open.
+  EXPECT_EQ(mciSendStringA("open cdaudio", nullptr, 0, nullptr), MCIERR_DEVICE_NOT_INSTALLED);
+  const std::string sheet = write_cd_image(folder, "disc", {{75}});
+  WritePrivateProfileStringA("Devices", "CD", sheet.c_str(), "kelvox.ini");
+  EXPECT_EQ(mciSendStringA("open cdaudio", nullptr, 0, nullptr), 0u);
+  mci::close_all();
   platform::set_settings_folder("");
   std::filesystem::remove_all(folder);
 }

@@ -64,6 +64,26 @@ TEST(Bitmaps, EveryNamedBitmapLoadsAtItsSizeWithTheMixerColourTable) {
   DeleteDC(dc);
 }
 
+// A small bitmap is decoded once and shared; drawing into one loaded copy leaves the copies
+// loaded after it as the resource is.
+TEST(Bitmaps, DrawingIntoALoadedCopyLeavesTheNextCopyAsTheResourceIs) {
+  Headless h;
+  const QImage original = resource_image("OEMLOGOBMP");
+  ASSERT_FALSE(original.isNull());
+  QImage black(original.size(), original.format());
+  black.fill(Qt::black);
+  ASSERT_NE(original, black);  // so that the blackness drawn below shows
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ first = LoadImageA(nullptr, "OEMLOGOBMP", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+  ASSERT_NE(first, nullptr);
+  HGDIOBJ previous = SelectObject(dc, first);
+  BitBlt(dc, 0, 0, original.width(), original.height(), nullptr, 0, 0, BLACKNESS);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(first);
+  EXPECT_EQ(resource_image("OEMLOGOBMP"), original);
+}
+
 TEST(Bitmaps, ThePanelsTheCursorAndTheIconAreThere) {
   Headless h;
   struct Size {

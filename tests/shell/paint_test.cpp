@@ -50,6 +50,28 @@ INSTANTIATE_TEST_SUITE_P(Panels, PaintedFace,
                                            Face{"YES", "YES", "YES", 8},
                                            Face{"NO", "NO", "NO", 8}));
 
+// With nothing playing and no disc, the tick draws the CD digits' dashes again; the screen has
+// nothing new to show, so nothing is reported drawn and the window is not painted again.
+TEST(IdleFace, TicksThatChangeNoPixelRepaintNothing) {
+  Headless h;
+  ASSERT_TRUE(h.start());
+  h.advance(1000);
+  h.backend().framebuffer_changes.clear();
+  h.advance(2000);
+  EXPECT_TRUE(h.backend().framebuffer_changes.empty());
+  // A change on the face is still reported, and only where it is.
+  HWND window = console().shell.window;
+  HDC dc = GetDC(window);
+  BitBlt(dc, 10, 12, 3, 2, nullptr, 0, 0, WHITENESS);
+  ReleaseDC(window, dc);
+  ASSERT_EQ(h.backend().framebuffer_changes.size(), 1u);
+  const RECT r = h.backend().framebuffer_changes[0].second;
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 12);
+  EXPECT_EQ(r.right, 13);
+  EXPECT_EQ(r.bottom, 14);
+}
+
 TEST(Palette, IsMadeFromTheMixerBitmapsColourTable) {
   Headless h;
   h.backend().set_display_bits(8);

@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -216,11 +218,18 @@ class DesktopBackend : public Backend {
     QGuiApplication::setDesktopFileName("kelvox");
     QApplication::setQuitOnLastWindowClosed(false);
     clock_.start();
+    wake_timer_.setSingleShot(true);
+    wake_timer_.setTimerType(Qt::PreciseTimer);
     dispatcher_ = QAbstractEventDispatcher::instance(QThread::currentThread());
     if (const auto* icon = find_file_resource(program_resources().icons, "KELVOICON")) {
-      QPixmap pixmap;
-      pixmap.loadFromData(icon->data, static_cast<uint>(icon->size), "PNG");
-      QApplication::setWindowIcon(QIcon(pixmap));
+      // Read as what it is: a reader left to guess would load every image plugin to ask it.
+      QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(icon->data),
+                                                 static_cast<qsizetype>(icon->size));
+      QBuffer buffer(&bytes);
+      QImageReader reader(&buffer, "png");
+      reader.setAutoDetectImageFormat(false);
+      const QImage image = reader.read();
+      if (!image.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
     }
     // A signal that ends the session wakes the loop through this pipe; the message loop does
     // the rest.
@@ -240,10 +249,14 @@ class DesktopBackend : public Backend {
       QCoreApplication::processEvents(QEventLoop::AllEvents);
       return;
     }
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    if (deadline_ms != UINT32_MAX) timer.start(static_cast<int>(deadline_ms - now));
+    // One timer serves every wait: the loop sleeps until it fires or something else comes. It
+    // is set again only for another deadline (a wait cut short by an event keeps it).
+    if (deadline_ms == UINT32_MAX) {
+      wake_timer_.stop();
+    } else if (!wake_timer_.isActive() || wake_deadline_ != deadline_ms) {
+      wake_deadline_ = deadline_ms;
+      wake_timer_.start(static_cast<int>(deadline_ms - now));
+    }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     flush_repaints();
   }
@@ -270,14 +283,17 @@ class DesktopBackend : public Backend {
     if (it == widgets_.end()) return;
     it->second->place();
     if (!(window_style(hwnd) & WS_VISIBLE)) it->second->hide();
-    dirty_[hwnd] = true;
+    dirty_[hwnd] = it->second->rect();
   }
   void window_destroyed(HWND hwnd) override {
     widgets_.erase(hwnd);
     dirty_.erase(hwnd);
   }
   void window_minimized(HWND hwnd) override { widget(hwnd)->showMinimized(); }
-  void framebuffer_changed(HWND hwnd, const RECT&) override { dirty_[hwnd] = true; }
+  // The framebuffer's pixel (x, y) is the widget's (x + 1, y + 1), inside its border.
+  void framebuffer_changed(HWND hwnd, const RECT& r) override {
+    dirty_[hwnd] |= QRect(r.left + 1, r.top + 1, r.right - r.left, r.bottom - r.top);
+  }
   void begin_window_drag(HWND hwnd, POINT at) override { widget(hwnd)->begin_drag(at); }
   void cursor_changed(HWND hwnd) override {
     auto it = widgets_.find(hwnd);
@@ -371,11 +387,13 @@ class DesktopBackend : public Backend {
   }
 
   void flush_repaints() {
+    // Only what was drawn is painted again.
     for (auto& [hwnd, dirty] : dirty_) {
-      if (!dirty) continue;
-      dirty = false;
+      if (dirty.isEmpty()) continue;
+      const QRect area = dirty;
+      dirty = QRect();
       auto it = widgets_.find(hwnd);
-      if (it != widgets_.end()) it->second->update();
+      if (it != widgets_.end()) it->second->update(area);
     }
   }
 
@@ -383,7 +401,9 @@ class DesktopBackend : public Backend {
   QElapsedTimer clock_;
   QAbstractEventDispatcher* dispatcher_;
   std::map<HWND, std::unique_ptr<FaceWidget>> widgets_;
-  std::map<HWND, bool> dirty_;
+  std::map<HWND, QRect> dirty_;  // widget pixels drawn since the last paint
+  QTimer wake_timer_;
+  std::uint32_t wake_deadline_ = 0;
   MediaSessionService media_{[this](HWND hwnd) {
     FaceWidget* w = widget(hwnd);
     if (w->isMinimized()) w->showNormal();
@@ -396,14 +416,16 @@ class DesktopBackend : public Backend {
 }  // namespace
 
 void install_desktop_backend(int& argc, char** argv) {
-  // The sound server lists the console's streams under its own name and icon, as music.
-  SDL_SetHint(SDL_HINT_APP_NAME, "Kelvox");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvox");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvox");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music");
+  // The sound server lists the console's streams under its own name and icon, as music. The
+  // sound library reads these when it starts (the first time something sounds), so it need not
+  // be loaded before; a value the user set in the environment stands.
+  setenv(SDL_HINT_APP_NAME, "Kelvox", 0);
+  setenv(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kelvox", 0);
+  setenv(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kelvox", 0);
+  setenv(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "music", 0);
   setenv("PULSE_PROP_application.icon_name", "kelvox", 0);
   // Signals are the console's to handle, not the sound library's.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  setenv(SDL_HINT_NO_SIGNAL_HANDLERS, "1", 0);
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   install_backend(std::make_unique<DesktopBackend>(argc, argv));
   install_desktop_dialogs();

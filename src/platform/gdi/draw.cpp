@@ -123,31 +123,50 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, i
   bool same_table = src8 && dst8 && st_table == dt_table;
   std::unordered_map<QRgb, unsigned char> cache;
   unsigned char index_map[256];
+  QRgb colour_of[256];  // an 8-bit source's colours, opaque
+  if (src8 && !dst8)
+    for (int i = 0; i < 256; ++i) colour_of[i] = st_table.value(i) | 0xFF000000u;
   if (src8 && dst8 && !same_table)
     for (int i = 0; i < 256; ++i)
       index_map[i] = static_cast<unsigned char>(nearest_index(dt_table, st_table.value(i)));
+  // Only pixels that change are drawn: a copy that leaves the picture as it was (a display
+  // drawn again with what it already shows) has nothing to show on the screen.
+  int left = di.width(), top = di.height(), right = -1, bottom = -1;
   for (const QRect& r : region) {
     for (int yy = r.top(); yy <= r.bottom(); ++yy) {
       const unsigned char* sl = si.constScanLine(yy + dy);
       unsigned char* dl = di.scanLine(yy);
+      auto* dl32 = reinterpret_cast<QRgb*>(dl);
+      int first = -1, last = -1;
+      auto store = [&](auto* line, int xx, auto value) {
+        if (line[xx] == value) return;
+        line[xx] = value;
+        if (first < 0) first = xx;
+        last = xx;
+      };
       for (int xx = r.left(); xx <= r.right(); ++xx) {
         int sx = xx + dx;
         if (src8 && dst8) {
-          dl[xx] = same_table ? sl[sx] : index_map[sl[sx]];
+          store(dl, xx, same_table ? sl[sx] : index_map[sl[sx]]);
         } else if (src8) {
-          reinterpret_cast<QRgb*>(dl)[xx] = st_table.value(sl[sx]) | 0xFF000000u;
+          store(dl32, xx, colour_of[sl[sx]]);
         } else if (dst8) {
           QRgb c = reinterpret_cast<const QRgb*>(sl)[sx] | 0xFF000000u;
           auto it = cache.find(c);
           if (it == cache.end()) it = cache.emplace(c, nearest_index(dt_table, c)).first;
-          dl[xx] = it->second;
+          store(dl, xx, it->second);
         } else {
-          reinterpret_cast<QRgb*>(dl)[xx] = reinterpret_cast<const QRgb*>(sl)[sx];
+          store(dl32, xx, reinterpret_cast<const QRgb*>(sl)[sx]);
         }
       }
+      if (first < 0) continue;
+      left = std::min(left, first);
+      right = std::max(right, last);
+      top = std::min(top, yy);
+      bottom = yy > bottom ? yy : bottom;
     }
   }
-  mark_drawn(d, region.boundingRect());
+  if (right >= 0) mark_drawn(d, QRect(QPoint(left, top), QPoint(right, bottom)));
   return TRUE;
 }
 

@@ -379,8 +379,26 @@ HGDIOBJ LoadImageA(HINSTANCE, LPCSTR name, UINT type, int, int, UINT flags) {
   const platform::FileResource* res =
       platform::find_file_resource(platform::program_resources().bitmaps, name);
   if (!res) return nullptr;
-  Bitmap* b = decode_bmp(res->data, res->size);
-  if (!b) return nullptr;
+  // Small pictures (digits, lamps, button faces) are drawn again and again, several times a
+  // second while something plays: each is decoded once and its pixels shared by every copy
+  // loaded after (a copy that is drawn into gets pixels of its own). Large ones are decoded
+  // each time, so that nothing big stays in memory.
+  constexpr qsizetype small_pixels = 64 * 64;
+  static std::unordered_map<const platform::FileResource*, Bitmap> decoded;
+  Bitmap* b = nullptr;
+  if (auto it = decoded.find(res); it != decoded.end()) {
+    b = add(new Bitmap);
+    b->image = it->second.image;
+    b->table = it->second.table;
+  } else {
+    b = decode_bmp(res->data, res->size);
+    if (!b) return nullptr;
+    if (static_cast<qsizetype>(b->image.width()) * b->image.height() <= small_pixels) {
+      Bitmap& kept = decoded[res];
+      kept.image = b->image;
+      kept.table = b->table;
+    }
+  }
   b->dib_section = (flags & LR_CREATEDIBSECTION) != 0;
   return reinterpret_cast<HGDIOBJ>(b);
 }

@@ -47,6 +47,10 @@ class HeadlessBackend : public Backend, public dialogs::Presenter {
     return true;
   }
 
+  // Every area of a window's framebuffer the program reported drawn, in order.
+  void framebuffer_changed(HWND hwnd, const RECT& area) override { framebuffer_changes.push_back({hwnd, area}); }
+  std::vector<std::pair<HWND, RECT>> framebuffer_changes;
+
   void set_screen(int width, int height) {
     screen_width_ = width;
     screen_height_ = height;

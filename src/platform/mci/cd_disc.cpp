@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/layer.h"
@@ -423,10 +424,27 @@ std::unique_ptr<Disc> open_disc_at(const std::string& path, MCIERROR* error) {
 }
 
 std::unique_ptr<Disc> open_disc(MCIERROR* error) {
+  // The console asks at every tick while there is no disc. Where neither the settings file nor
+  // the device folder changed since the last search found nothing, nothing can be found now.
+  static std::mutex mutex;
+  static std::optional<std::pair<Stamp, Stamp>> nothing_found;
+  static std::string nothing_found_in;
+  const std::string settings_file = platform::settings_folder() + "/kelvox.ini";
+  const std::pair<Stamp, Stamp> now{stamp_of(settings_file), stamp_of("/dev")};
+  {
+    std::lock_guard lock(mutex);
+    if (nothing_found && *nothing_found == now && nothing_found_in == settings_file) {
+      *error = MCIERR_DEVICE_NOT_INSTALLED;
+      return nullptr;
+    }
+  }
   const std::string setting = cd_setting();
   if (!setting.empty()) return open_disc_at(setting, error);
   for (const char* candidate : drive_candidates)
     if (is_block_device(candidate)) return open_disc_at(candidate, error);
+  std::lock_guard lock(mutex);
+  nothing_found = now;
+  nothing_found_in = settings_file;
   *error = MCIERR_DEVICE_NOT_INSTALLED;
   return nullptr;
 }

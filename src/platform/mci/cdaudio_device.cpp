@@ -1,6 +1,7 @@
 // The CD audio device: the disc's table of contents, a transport (play ranges, pause, stop,
 // seek), the tray, and positions packed in the device's time format.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <optional>
 
@@ -50,13 +51,11 @@ class CdAudioDevice final : public Device, public audio::Client {
     }
   }
 
-  // "wait": back when the range has played to its end or was cut short. Under the tests'
-  // virtual clock nothing moves while we wait.
+  // "wait": back when the range has played to its end or was cut short. The thread sleeps
+  // until the mode changes; under the tests' virtual clock the clock moves on meanwhile.
   void wait_for_range() override {
-    wait_while([this] {
-      std::lock_guard lock(mutex_);
-      return mode_ == Mode::playing;
-    });
+    std::unique_lock lock(mutex_);
+    wait_while(lock, changed_, [this] { return mode_ == Mode::playing; });
   }
 
   void service() override {
@@ -68,13 +67,13 @@ class CdAudioDevice final : public Device, public audio::Client {
       // its place: the range ends here, and says so.
       position_ = playback_->position();
       drop_playback();
-      mode_ = Mode::stopped;
+      set_mode(Mode::stopped);
       notices_->failed();
     } else if (playback_->heard()) {
       // The range has ended when its last frame was heard, not when it was mixed.
       position_ = range_to_;
       drop_playback();
-      mode_ = Mode::stopped;
+      set_mode(Mode::stopped);
       notices_->ended();
     } else if (playback_->finished()) {
       audio::engine().wake_at(playback_->last_frame_at());
@@ -83,6 +82,12 @@ class CdAudioDevice final : public Device, public audio::Client {
 
  private:
   enum class Mode { stopped, playing, paused };
+
+  // Every change of mode is told to a command waiting for its range.
+  void set_mode(Mode mode) {
+    mode_ = mode;
+    changed_.notify_all();
+  }
 
   // ---- the disc ------------------------------------------------------------------------------
   // Is a readable disc there? Loads its table of contents the first time; a disc that went
@@ -94,7 +99,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     if (state != Disc::State::ready || changed) {
       if (mode_ != Mode::stopped) {
         drop_playback();
-        mode_ = Mode::stopped;
+        set_mode(Mode::stopped);
         notices_->failed();
       }
       toc_.reset();
@@ -105,7 +110,7 @@ class CdAudioDevice final : public Device, public audio::Client {
       if (!disc_->read_toc(&toc) || toc.tracks.empty()) return false;
       toc_ = std::move(toc);
       position_ = frames_of(toc_->tracks.front().start);
-      mode_ = Mode::stopped;
+      set_mode(Mode::stopped);
     }
     return true;
   }
@@ -168,7 +173,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     if (mode_ == Mode::stopped) return;
     position_ = current();
     drop_playback();
-    mode_ = Mode::stopped;
+    set_mode(Mode::stopped);
     notices_->aborted();
   }
 
@@ -184,7 +189,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     std::string why;
     if (!audio::engine().start_output(&why)) return MCIERR_WAVE_OUTPUTSUNSUITABLE;
     if (resuming) {
-      mode_ = Mode::stopped;
+      set_mode(Mode::stopped);
     } else {
       cut();
       notices_->defer();
@@ -201,7 +206,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     if (!threaded_) playback_->pump();
     playback_->start(threaded_);
     audio::engine().add_voice(playback_.get());
-    mode_ = Mode::playing;
+    set_mode(Mode::playing);
     return 0;
   }
 
@@ -221,7 +226,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     if (mode_ == Mode::playing) {
       position_ = current();
       drop_playback();
-      mode_ = Mode::paused;
+      set_mode(Mode::paused);
       notices_->aborted();
     }
     return 0;
@@ -402,6 +407,7 @@ class CdAudioDevice final : public Device, public audio::Client {
   std::optional<CdToc> toc_;
   DWORD time_format_ = MCI_FORMAT_MSF;
   Mode mode_ = Mode::stopped;
+  std::condition_variable changed_;  // mode_ changed
   std::int64_t position_ = 0;  // CD frames, while not playing
   std::int64_t range_to_ = 0;  // where the range in progress (or paused) ends
   std::unique_ptr<CdPlayback> playback_;

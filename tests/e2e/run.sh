@@ -95,6 +95,17 @@ menu_item() {
   xdotool key "$3"
 }
 
+# close_console <description>: a click on the close button (client 22, 382), then the checks
+# that the console ends, with exit code 0.
+close_console() {
+  xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1
+  check "$1" wait_for_end
+  check "with exit code 0" test "${code:-x}" = 0
+}
+
+# True when no MCI error box is up.
+no_error_box() { ! xdotool search --onlyvisible --name '^MCI Error$' >/dev/null; }
+
 face_at() {  # face_at <x> <y> <w> <h>: a digest of that part of the face
   import -window "$window" -crop "$3x$4+$(($1 + 1))+$(($2 + 1))" rgb:- 2>/dev/null | md5sum
 }

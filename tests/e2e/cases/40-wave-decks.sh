@@ -70,10 +70,8 @@ else
       echo "  deck 1 played ${played} s of $file"
       check "$file plays" awk -v p="$played" 'BEGIN { exit !(p >= 1.9 && p <= 2.1) }'
     done
-    check "no error box came up" bash -c "! xdotool search --onlyvisible --name '^MCI Error$' >/dev/null"
-    xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1
-    check "the console closes with a file in deck 1" wait_for_end
-    check "with exit code 0" test "${code:-x}" = 0
+    check "no error box came up" no_error_box
+    close_console "the console closes with a file in deck 1"
   fi
   [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
   console=

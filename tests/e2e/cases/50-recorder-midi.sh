@@ -93,7 +93,7 @@ sys.exit(not (rate == 44100 and channels == 2 and seconds >= 1.5 and 420 <= cros
   keyboard_stopped=$(face_at 86 127 34 17)
   sleep 0.6
   check "stopped, the keyboard stands still" test "$(face_at 86 127 34 17)" = "$keyboard_stopped"
-  check "no error box came up" bash -c "! xdotool search --onlyvisible --name '^MCI Error$' >/dev/null"
+  check "no error box came up" no_error_box
 
   # A recording left unsaved by a killed console is offered back at the next start.
   new_recording

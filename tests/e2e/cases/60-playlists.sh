@@ -64,10 +64,8 @@ if [ -n "${window:-}" ]; then
   check "and the playlist saved as \"Two tones\"" \
     bash -c "grep -qxF '1=Two tones' '$list_file' && grep -qxF '[Two tones]' '$list_file'"
   check "the working file is gone" test ! -e "$lists_dir/settings/kelvox/wavetemp.ini"
-  check "no error box came up" bash -c "! xdotool search --onlyvisible --name '^MCI Error$' >/dev/null"
-  xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1
-  check "the console closes after list play" wait_for_end
-  check "with exit code 0" test "${code:-x}" = 0
+  check "no error box came up" no_error_box
+  close_console "the console closes after list play"
 fi
 [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
 console=

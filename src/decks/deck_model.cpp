@@ -25,12 +25,6 @@ std::string list_file(const char* name) {
   return std::string(folder) + "/" + name;
 }
 
-// Characters of the directory part: everything up to and including the last "/".
-int directory_length(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? static_cast<int>(slash - path + 1) : 0;
-}
-
 void copy_path(std::array<char, path_buffer>& to, const char* from) {
   std::snprintf(to.data(), to.size(), "%s", from);
 }
@@ -78,6 +72,11 @@ MCIERROR send(const char* format, const char* alias, HWND callback) {
   return mciSendStringA(command, nullptr, 0, callback);
 }
 
+int name_offset_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? static_cast<int>(slash - path + 1) : 0;
+}
+
 std::string open_command(const char* path, const char* type, const char* alias, const char* extra) {
   std::string command = "open \"";
   command += path;
@@ -96,6 +95,54 @@ MCIERROR open_file(const char* path, const char* type, const char* alias, const 
   MCIERROR error = mciSendStringA(open_command(path, type, alias, extra).c_str(), nullptr, 0, nullptr);
   if (!error) error = send("set %s time format milliseconds", alias);
   return error;
+}
+
+bool load_wave(WaveDeck& deck, const char* path, int name_at) {
+  auto& d = console().decks;
+  copy_path(deck.path, path);
+  if (const MCIERROR error = open_file(deck.path.data(), "waveaudio", deck.alias)) {
+    // The old file is closed already: the deck is left empty rather than showing a file it
+    // does not hold.
+    mci_error_box(error);
+    d.last_error_wave = send("close %s", deck.alias);  // when only the time format failed
+    deck.path[0] = '\0';
+    deck.device_id = 0;
+    deck.state = stopped;
+    black_out(deck, true);
+    return false;
+  }
+  deck.name_offset = name_at;
+  deck.device_id = mciGetDeviceIDA(deck.alias);
+  deck.state = stopped;
+  deck.modified = 0;
+  if (deck.number == 2) redraw_record_face();
+  read_wave_format(deck);
+  redraw_format(deck);
+  update_wave_position(deck);
+  make_current(deck);
+  return true;
+}
+
+bool load_midi(const char* path, int name_at) {
+  auto& d = console().decks;
+  MidiDeck& midi = d.midi;
+  copy_path(midi.path, path);
+  if (const MCIERROR error = open_file(midi.path.data(), "sequencer", midi.alias)) {
+    mci_error_box(error);
+    d.last_error_midi = send("close %s", midi.alias);
+    midi.path[0] = '\0';
+    midi.device_id = 0;
+    midi.state = stopped;
+    redraw_midi_display();
+    return false;
+  }
+  midi.name_offset = name_at;
+  midi.device_id = mciGetDeviceIDA(midi.alias);
+  midi.state = stopped;
+  read_midi_length();
+  redraw_midi_information();
+  update_midi_position();
+  return true;
 }
 
 long status_number(const char* alias, const char* item, MCIERROR* error) {
@@ -126,28 +173,7 @@ void list_item_load(WaveDeck& deck) {
     d.last_error_wave = send("stop %s", deck.alias);
     d.last_error_wave = send("close %s", deck.alias);
   }
-  copy_path(deck.path, item);
-  const MCIERROR error = open_file(deck.path.data(), "waveaudio", deck.alias);
-  if (error) {
-    // The old file is closed already: the deck is left empty rather than showing a file it
-    // does not hold.
-    mci_error_box(error);
-    d.last_error_wave = send("close %s", deck.alias);  // when only the time format failed
-    deck.path[0] = '\0';
-    deck.device_id = 0;
-    deck.state = stopped;
-    black_out(deck, true);
-    return;
-  }
-  deck.name_offset = directory_length(deck.path.data());
-  deck.device_id = mciGetDeviceIDA(deck.alias);
-  deck.state = stopped;
-  deck.modified = 0;
-  if (deck.number == 2) redraw_record_face();
-  read_wave_format(deck);
-  redraw_format(deck);
-  update_wave_position(deck);
-  make_current(deck);
+  if (!load_wave(deck, item, name_offset_of(item))) return;
   advance = 1;
   if (deck.number == 2 && d.record_standby) leave_record_standby();
   wave_play_pause();
@@ -174,23 +200,7 @@ void midi_list_item_load() {
     d.last_error_midi = send("stop %s", midi.alias, window);
     d.last_error_midi = send("close %s", midi.alias, window);
   }
-  copy_path(midi.path, item);
-  const MCIERROR error = open_file(midi.path.data(), "sequencer", midi.alias);
-  if (error) {
-    mci_error_box(error);
-    d.last_error_midi = send("close %s", midi.alias);
-    midi.path[0] = '\0';
-    midi.device_id = 0;
-    midi.state = stopped;
-    redraw_midi_display();
-    return;
-  }
-  midi.name_offset = directory_length(midi.path.data());
-  midi.device_id = mciGetDeviceIDA(midi.alias);
-  midi.state = stopped;
-  read_midi_length();
-  redraw_midi_information();
-  update_midi_position();
+  if (!load_midi(item, name_offset_of(item))) return;
   midi_start();
   midi.list_advance = 1;
 }

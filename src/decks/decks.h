@@ -26,6 +26,15 @@ std::string open_command(const char* path, const char* type, const char* alias,
 // its time format to milliseconds; the first error, 0 when both worked. A deck that gets an
 // error closes the alias itself (the open may have worked when only the time format failed).
 MCIERROR open_file(const char* path, const char* type, const char* alias, const char* extra = nullptr);
+// Where the name of a path starts: the characters of its directory part, up to and including
+// the last "/".
+int name_offset_of(const char* path);
+// Opens `path` into the wave deck, whose old file is closed already, and shows it stopped, as
+// the current wave deck, its name starting at `name_at`. A file that cannot be opened gets the
+// MCI error box and leaves the deck empty, not showing a file it does not hold; false then.
+bool load_wave(WaveDeck& deck, const char* path, int name_at);
+// The same for the MIDI deck.
+bool load_midi(const char* path, int name_at);
 // "status <alias> <item>" read as a decimal integer (its leading digits; 0 without any).
 long status_number(const char* alias, const char* item, MCIERROR* error);
 // Loads the working list's item at the wave list position into the deck and plays it.

@@ -18,7 +18,8 @@ namespace {
 constexpr const char* untitled = "UNTITLED.WAV";
 constexpr int attribute_dialog = 213;
 constexpr int filter_buffer = 64;
-constexpr int file_buffer = 128;
+// As long as any path the file system takes: a save into a deep folder is never refused.
+constexpr int file_buffer = path_buffer;
 constexpr UINT blink_period_ms = 300;
 
 // The save dialog: the chosen path into `path` and where its name starts; false when cancelled.

@@ -42,7 +42,7 @@ bool choose_file(int filter_id, bool wave, const char* initial_dir, char* path, 
                              decks::path_buffer, name_at);
 }
 
-void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
+void open_wave(decks::WaveDeck& deck, const char* path, int name_at) {
   auto& d = console().decks;
   if (deck.has_file()) {
     // Another file replaces deck 2's recording: it may be saved first.
@@ -50,26 +50,7 @@ void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
     d.last_error_wave = decks::send("stop %s", deck.alias);
     d.last_error_wave = decks::send("close %s", deck.alias);
   }
-  std::snprintf(deck.path.data(), deck.path.size(), "%s", path);
-  if (const MCIERROR error = decks::open_file(deck.path.data(), "waveaudio", deck.alias)) {
-    decks::mci_error_box(error);
-    // The deck is left empty, not showing a file it does not hold.
-    d.last_error_wave = decks::send("close %s", deck.alias);
-    deck.path[0] = '\0';
-    deck.device_id = 0;
-    deck.state = decks::stopped;
-    decks::black_out(deck, true);
-    return;
-  }
-  deck.name_offset = name_at;
-  deck.device_id = mciGetDeviceIDA(deck.alias);
-  deck.state = decks::stopped;
-  deck.modified = 0;
-  if (deck.number == 2) decks::redraw_record_face();
-  decks::read_wave_format(deck);
-  decks::redraw_format(deck);
-  decks::update_wave_position(deck);
-  decks::make_current(deck);
+  if (!decks::load_wave(deck, path, name_at)) return;
   if (deck.number == 1) {
     d.list_play_deck1 = 0;
     d.list_advance_deck1 = 0;
@@ -80,7 +61,7 @@ void open_wave(decks::WaveDeck& deck, const char* path, WORD name_at) {
   }
 }
 
-void open_midi(const char* path, WORD name_at) {
+void open_midi(const char* path, int name_at) {
   auto& d = console().decks;
   decks::MidiDeck& midi = d.midi;
   HWND window = console().shell.window;
@@ -88,22 +69,7 @@ void open_midi(const char* path, WORD name_at) {
     d.last_error_midi = decks::send("stop %s", midi.alias, window);
     d.last_error_midi = decks::send("close %s", midi.alias, window);
   }
-  std::snprintf(midi.path.data(), midi.path.size(), "%s", path);
-  if (const MCIERROR error = decks::open_file(midi.path.data(), "sequencer", midi.alias)) {
-    decks::mci_error_box(error);
-    d.last_error_midi = decks::send("close %s", midi.alias);
-    midi.path[0] = '\0';
-    midi.device_id = 0;
-    midi.state = decks::stopped;
-    decks::redraw_midi_display();
-    return;
-  }
-  midi.name_offset = name_at;
-  midi.device_id = mciGetDeviceIDA(midi.alias);
-  midi.state = decks::stopped;
-  decks::read_midi_length();
-  decks::redraw_midi_information();
-  decks::update_midi_position();
+  if (!decks::load_midi(path, name_at)) return;
   d.list_play_midi = 0;
 }
 
@@ -134,21 +100,14 @@ LRESULT on_open(HWND, UINT, WPARAM wparam, LPARAM) {
   return 0;
 }
 
-namespace {
-WORD name_offset_of(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return static_cast<WORD>(slash ? slash - path + 1 : 0);
-}
-}  // namespace
-
 bool open_wave_file(int number, const char* path) {
   decks::WaveDeck& deck = decks::wave_deck(number);
-  open_wave(deck, path, name_offset_of(path));
+  open_wave(deck, path, decks::name_offset_of(path));
   return deck.has_file() && std::strcmp(deck.path.data(), path) == 0;
 }
 
 bool open_midi_file(const char* path) {
-  open_midi(path, name_offset_of(path));
+  open_midi(path, decks::name_offset_of(path));
   const decks::MidiDeck& midi = console().decks.midi;
   return midi.has_file() && std::strcmp(midi.path.data(), path) == 0;
 }

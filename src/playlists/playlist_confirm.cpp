@@ -1,7 +1,6 @@
 // How the playlist dialog ends: OK and Play confirm the working list for the deck, write the
 // playlist file anew and load the list's first file into the deck, in list play; Play then
 // starts it. Cancel leaves the playlist file and the deck's file as they were.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,10 +23,6 @@ std::vector<std::string> box_entries(HWND dialog) {
     names.push_back(name);
   }
   return names;
-}
-
-int directory_length(const char* path) {
-  return static_cast<int>(file_name_part(path) - path);
 }
 
 // Stops and closes a wave deck's file; the path empties. An unsaved recording in deck 2 may
@@ -56,41 +51,9 @@ void close_midi_file() {
 // opened; the deck is then left empty.
 bool load_first_item(int deck_number, const char* item) {
   auto& d = console().decks;
-  if (deck_number == 0) {
-    decks::MidiDeck& midi = d.midi;
-    std::snprintf(midi.path.data(), midi.path.size(), "%s", item);
-    if (MCIERROR error = decks::open_file(midi.path.data(), "sequencer", midi.alias)) {
-      decks::mci_error_box(error);
-      d.last_error_midi = decks::send("close %s", midi.alias);
-      midi.path[0] = '\0';
-      decks::redraw_midi_display();
-      return false;
-    }
-    midi.name_offset = directory_length(midi.path.data());
-    midi.device_id = mciGetDeviceIDA(midi.alias);
-    midi.state = decks::stopped;
-    decks::read_midi_length();
-    decks::redraw_midi_information();
-    decks::update_midi_position();
-    return true;
-  }
+  if (deck_number == 0) return decks::load_midi(item, decks::name_offset_of(item));
   decks::WaveDeck& deck = decks::wave_deck(deck_number);
-  std::snprintf(deck.path.data(), deck.path.size(), "%s", item);
-  if (MCIERROR error = decks::open_file(deck.path.data(), "waveaudio", deck.alias)) {
-    decks::mci_error_box(error);
-    d.last_error_wave = decks::send("close %s", deck.alias);
-    deck.path[0] = '\0';
-    decks::black_out(deck, true);
-    return false;
-  }
-  deck.name_offset = directory_length(deck.path.data());
-  deck.device_id = mciGetDeviceIDA(deck.alias);
-  deck.state = decks::stopped;
-  deck.modified = 0;
-  decks::read_wave_format(deck);
-  decks::redraw_format(deck);
-  decks::update_wave_position(deck);
-  decks::make_current(deck);
+  if (!decks::load_wave(deck, item, decks::name_offset_of(item))) return false;
   // One wave deck plays the list: the other one's file closes.
   decks::WaveDeck& other = decks::wave_deck(deck_number == 1 ? 2 : 1);
   if (other.has_file()) close_wave_file(other);

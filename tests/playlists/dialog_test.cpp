@@ -13,16 +13,7 @@ namespace {
 using platform::DialogUser;
 namespace fs = std::filesystem;
 
-class PlaylistDialog : public Playlists {
- protected:
-  void SetUp() override {
-    Playlists::SetUp();
-    a = make_sound("a.wav", 300);
-    b = make_sound("b.wav", 300);
-    c = make_sound("c.wav", 300);
-  }
-  std::string a, b, c;
-};
+using PlaylistDialog = Playlists;
 
 // Add, double-click, Add all and Remove build the list; Save As names it; OK writes the files
 // and loads the first file into the deck, in list play.

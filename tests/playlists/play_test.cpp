@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 class ListPlay : public Playlists {
  protected:
-  void SetUp() override {
-    Playlists::SetUp();
-    a = make_sound("a.wav", 300);
-    b = make_sound("b.wav", 300);
-    c = make_sound("c.wav", 300);
-  }
   void open_file(int command, const std::string& path) {
     h.backend().file_answers.push_back(path);
     SendMessageA(h.window(), WM_COMMAND, static_cast<WPARAM>(command), 0);
@@ -41,8 +35,24 @@ class ListPlay : public Playlists {
     }
     return seen;
   }
-  std::string a, b, c;
 };
+
+// A list confirmed onto deck 2 while it records: the recording may be saved first (not here),
+// and the record face goes out as the deck takes the list's first file.
+TEST_F(ListPlay, AListOntoDeck2WhileItRecordsPutsTheRecordFaceOut) {
+  constexpr int face_lit = 260, face_dark = 171, face_x = 370, face_y = 90;
+  h.backend().dialog_scripts.push_back([](DialogUser& u) { u.click(IDOK); });  // Attribute
+  SendMessageA(h.window(), WM_COMMAND, cmd::deck2_new, 0);
+  SendMessageA(h.window(), WM_COMMAND, cmd::wave_record, 0);
+  h.advance(200);
+  const int top = console().ui.tops.wave;
+  ASSERT_TRUE(h.shows_bitmap(face_lit, face_x, top + face_y));
+  h.backend().message_box_answers = {IDNO};
+  confirm_all(cmd::deck2_playlist, IDOK);
+  EXPECT_STREQ(decks().deck2.path.data(), a.c_str());
+  EXPECT_EQ(decks().deck2.state, decks::stopped);
+  EXPECT_TRUE(h.shows_bitmap(face_dark, face_x, top + face_y));
+}
 
 // Play on deck 2 closes deck 1's file, loads the first item into deck 2, makes deck 2 the
 // current wave deck and plays it.

@@ -18,6 +18,9 @@ void Playlists::SetUp() {
   platform::dialogs::remember_dialog_folder(media());
   ASSERT_TRUE(h.start());
   h.pump();
+  a = make_sound("a.wav", 300);
+  b = make_sound("b.wav", 300);
+  c = make_sound("c.wav", 300);
 }
 
 void Playlists::TearDown() { mci::close_all(); }

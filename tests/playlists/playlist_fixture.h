@@ -41,6 +41,8 @@ class Playlists : public ::testing::Test {
   void name_dialog_answers(const std::string& name, bool ok = true);
 
   decks::State& decks() const;
+  // Three sounds of 300 ms in the media folder: a.wav, b.wav and c.wav.
+  std::string a, b, c;
   Headless h;
   std::shared_ptr<audio::ManualDevice> output;
 };

@@ -293,3 +293,23 @@ TEST_F(Recorder, ARecordingWhoseInputGoesAwayIsKeptAndSaveable) {
   command(cmd::wave_record);
   EXPECT_GT(status("length"), kept);
 }
+
+// A recording saved into a deep folder (a path far longer than the old 128 characters) is
+// saved there, whole.
+TEST_F(Recorder, SavesIntoADeepFolder) {
+  start();
+  make_recording(300);
+  std::filesystem::path deep = h.settings_folder() / "media";
+  for (int i = 0; i < 6; ++i) deep /= "a folder with a rather long name " + std::to_string(i);
+  std::filesystem::create_directories(deep);
+  const std::string target = (deep / "take.wav").string();
+  ASSERT_GT(target.size(), 200u);
+  h.backend().file_answers.push_back(target);
+  command(cmd::deck2_save);
+  EXPECT_EQ(decks().deck2.modified, 0);
+  EXPECT_STREQ(decks().deck2.path.data(), target.c_str());
+  SF_INFO info{};
+  const std::size_t samples = read_wav(target, &info).size();
+  EXPECT_EQ(samples, static_cast<std::size_t>(info.frames) * 2);
+  EXPECT_NEAR(info.frames, 300 * 441 / 10, 441);
+}

@@ -26,9 +26,7 @@ if [ -n "${window:-}" ]; then
     check "letting go outside the button sends nothing" kill -0 "$console"
   fi
   # The close button (client 8..36, 375..390) sends its command: the console shuts down.
-  xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1
-  check "a click on the close button ends the console" wait_for_end
-  check "with exit code 0" test "${code:-x}" = 0
+  close_console "a click on the close button ends the console"
   check "and writes its settings" test -s "$work/first/kelvox/kelvox.ini"
 fi
 [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null

@@ -20,8 +20,7 @@ printf '[Devices]\nCD=%s\n' "$cd_home/disc.cue" >"$cd_home/kelvox/kelvox.ini"
 XDG_CONFIG_HOME=$cd_home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$cd_home/out.raw QT_QPA_PLATFORM=xcb \
   "$kelvox" >"$work/console-cd.log" 2>&1 &
 console=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
-check "the console starts with a disc image" test -n "$window"
+check "the console starts with a disc image" await_console
 if [ -n "$window" ] && command -v import >/dev/null; then
   sleep 1
   cd_top=270  # below the mixer, MIDI and wave panels

@@ -23,8 +23,7 @@ db_start() {  # db_start <raw audio file>
   XDG_CONFIG_HOME=$db_home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$1 QT_QPA_PLATFORM=xcb \
     "$kelvox" >>"$work/console-db.log" 2>&1 &
   console=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
-  [ -n "$window" ]
+  await_console
 }
 db_top=270  # the CD panel's top, below the mixer, MIDI and wave panels
 cd_button() {  # cd_button <x> <y in the panel>: a click on a CD panel button

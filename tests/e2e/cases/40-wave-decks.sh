@@ -19,8 +19,7 @@ else
     XDG_CONFIG_HOME=$1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$2 SDL_DISKAUDIODELAY=0 \
       QT_QPA_PLATFORM=xcb "$kelvox" >"$work/console.log" 2>&1 &
     console=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
-    [ -n "$window" ]
+    await_console
   }
 
   # Seconds of sound the console played since the last call, in $played.
@@ -35,14 +34,8 @@ else
   # Opens a file into deck 1: its menu slot (client 134..171, wave top + 39..42), "&Open...",
   # then the path typed into the open dialog.
   open_into_deck1() {
-    xdotool mousemove --sync "$(screen_x 150)" "$(screen_y 200)" click 1
-    sleep 0.7
-    xdotool key o
-    local dialog
-    dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -1)
-    [ -n "$dialog" ] || return 1
-    sleep 0.5
-    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    menu_item 150 200 o
+    focus_dialog '^Open$' || return 1
     xdotool type --delay 5 "$1"
     xdotool key Return
     sleep 1
@@ -77,10 +70,8 @@ else
       echo "  deck 1 played ${played} s of $file"
       check "$file plays" awk -v p="$played" 'BEGIN { exit !(p >= 1.9 && p <= 2.1) }'
     done
-    check "no error box came up" bash -c "! xdotool search --onlyvisible --name '^MCI Error$' >/dev/null"
-    xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1
-    check "the console closes with a file in deck 1" wait_for_end
-    check "with exit code 0" test "${code:-x}" = 0
+    check "no error box came up" no_error_box
+    close_console "the console closes with a file in deck 1"
   fi
   [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
   console=

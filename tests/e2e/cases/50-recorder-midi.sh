@@ -29,22 +29,13 @@ XDG_CONFIG_HOME=$rec_dir/settings XDG_CACHE_HOME=$rec_dir/cache SDL_AUDIODRIVER=
   SDL_DISKAUDIOFILEIN=$rec_dir/input.raw SDL_DISKAUDIOFILE=/dev/null QT_QPA_PLATFORM=xcb \
   "$kelvox" >"$work/console.log" 2>&1 &
 console=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
-check "the console starts with SDL's disk audio input" test -n "$window"
+check "the console starts with SDL's disk audio input" await_console
 
 # Deck 2's menu slot (client 210, 200), then an item by its key.
-deck2_menu() {
-  xdotool mousemove --sync "$(screen_x 210)" "$(screen_y 200)" click 1
-  sleep 0.7
-  xdotool key "$1"
-}
+deck2_menu() { menu_item 210 200 "$1"; }
 # Types a path into the file dialog named $1.
 answer_file_dialog() {
-  local dialog
-  dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1)
-  [ -n "$dialog" ] || return 1
-  sleep 0.5
-  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  focus_dialog "$1" || return 1
   xdotool key ctrl+a
   xdotool type --delay 5 "$2"
   xdotool key Return
@@ -54,11 +45,7 @@ answer_file_dialog() {
 }
 new_recording() {
   deck2_menu n
-  local dialog
-  dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Attribute$' | head -1)
-  [ -n "$dialog" ] || return 1
-  sleep 0.3
-  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  focus_dialog '^Attribute$' 0.3 || return 1
   xdotool key Return
   sleep 0.5
   ! xdotool search --onlyvisible --name '^Attribute$' >/dev/null
@@ -94,9 +81,7 @@ sys.exit(not (rate == 44100 and channels == 2 and seconds >= 1.5 and 420 <= cros
 ' "$rec_dir/media/take.wav"
 
   # The MIDI deck: its menu (client 316, 143), "&Open...", then Play (412, 142).
-  xdotool mousemove --sync "$(screen_x 316)" "$(screen_y 143)" click 1
-  sleep 0.7
-  xdotool key o
+  menu_item 316 143 o
   check "a MIDI file opens into the MIDI deck" answer_file_dialog '^Open$' "$rec_dir/media/tune.mid"
   xdotool mousemove --sync "$(screen_x 412)" "$(screen_y 142)" click 1
   frames_seen=$(for _ in 1 2 3 4 5 6 7 8; do sleep 0.25; face_at 86 127 34 17; done | sort -u | wc -l)
@@ -108,7 +93,7 @@ sys.exit(not (rate == 44100 and channels == 2 and seconds >= 1.5 and 420 <= cros
   keyboard_stopped=$(face_at 86 127 34 17)
   sleep 0.6
   check "stopped, the keyboard stands still" test "$(face_at 86 127 34 17)" = "$keyboard_stopped"
-  check "no error box came up" bash -c "! xdotool search --onlyvisible --name '^MCI Error$' >/dev/null"
+  check "no error box came up" no_error_box
 
   # A recording left unsaved by a killed console is offered back at the next start.
   new_recording
@@ -127,7 +112,7 @@ sys.exit(not (rate == 44100 and channels == 2 and seconds >= 1.5 and 420 <= cros
     xdotool windowfocus --sync "$question" 2>/dev/null
     xdotool key Return  # Yes
   fi
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
+  await_console
   sleep 1
   deck2_menu s
   check "the kept recording saves" answer_file_dialog '^Save As$' "$rec_dir/media/rescued.wav"

@@ -29,32 +29,23 @@ lists_kelvox=$(realpath "$kelvox")
   SDL_DISKAUDIOFILE=$lists_out SDL_DISKAUDIODELAY=0 QT_QPA_PLATFORM=xcb exec "$lists_kelvox") \
   >"$work/console.log" 2>&1 &
 console=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
-check "the console starts in the media folder" test -n "$window"
+check "the console starts in the media folder" await_console
 
 # Deck 1's menu slot (client 150, wave top + 41), "&Playlist...", then the dialog's buttons by
 # their mnemonics: Add a&ll->, &Save As (the name dialog), &Play.
 build_and_play_list() {
-  xdotool mousemove --sync "$(screen_x 150)" "$(screen_y 200)" click 1
-  sleep 0.7
-  xdotool key p
-  local dialog
-  dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -1)
-  [ -n "$dialog" ] || return 1
-  sleep 0.5
-  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  menu_item 150 200 p
+  local dialog open
+  focus_dialog '^Open$' || return 1
+  open=$dialog
   xdotool key alt+l
   sleep 0.3
   xdotool key alt+s
-  local name
-  name=$(timeout 10 xdotool search --sync --onlyvisible --name '^Playlist Name$' | head -1)
-  [ -n "$name" ] || return 1
-  sleep 0.3
-  xdotool windowfocus --sync "$name" 2>/dev/null
+  focus_dialog '^Playlist Name$' 0.3 || return 1
   xdotool type --delay 5 "Two tones"
   xdotool key Return
   sleep 0.5
-  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool windowfocus --sync "$open" 2>/dev/null
   xdotool key alt+p
   sleep 0.5
   ! xdotool search --onlyvisible --name '^Open$' >/dev/null
@@ -73,10 +64,8 @@ if [ -n "${window:-}" ]; then
   check "and the playlist saved as \"Two tones\"" \
     bash -c "grep -qxF '1=Two tones' '$list_file' && grep -qxF '[Two tones]' '$list_file'"
   check "the working file is gone" test ! -e "$lists_dir/settings/kelvox/wavetemp.ini"
-  check "no error box came up" bash -c "! xdotool search --onlyvisible --name '^MCI Error$' >/dev/null"
-  xdotool mousemove --sync "$(screen_x 22)" "$(screen_y 382)" click 1
-  check "the console closes after list play" wait_for_end
-  check "with exit code 0" test "${code:-x}" = 0
+  check "no error box came up" no_error_box
+  close_console "the console closes after list play"
 fi
 [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
 console=

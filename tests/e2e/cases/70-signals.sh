@@ -30,9 +30,7 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$console" --name 
 if [ -n "$window" ]; then
   sleep 1
   # Deck 1's menu slot (client 134..171, wave top + 39..42), then "&Open...".
-  xdotool mousemove --sync "$(screen_x 150)" "$(screen_y 200)" click 1
-  sleep 0.7
-  xdotool key o
+  menu_item 150 200 o
   dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -1)
   check "the open dialog is up" test -n "$dialog"
   kill -s TERM "$console"

@@ -34,8 +34,7 @@ PY
   XDG_CONFIG_HOME=$desktop/cfg SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$desktop/out.raw \
     QT_QPA_PLATFORM=xcb "$kelvox" >"$work/console.log" 2>&1 &
   console=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Player$' | head -1)
-  check "the console starts on a session bus" test -n "$window"
+  check "the console starts on a session bus" await_console
   check "it owns the media player name, as Kelvox" \
     bash -c "gdbus call --session --dest org.mpris.MediaPlayer2.kelvox --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2 Identity | grep -q Kelvox"
   check "stopped at first" bash -c "$(declare -f mpris status); status | grep -q Stopped"

@@ -129,6 +129,23 @@ std::string file_name(const char* path, int name_offset) {
   return std::string(path + (static_cast<std::size_t>(name_offset) <= length ? name_offset : 0));
 }
 
+// The CD track last described, so that the tick reads the disc database and asks the drive
+// for a length only when the disc or the track changes, or a CD command ran (the title
+// dialogs are reached through one).
+struct CdDescription {
+  bool valid = false;
+  std::string disc_id;
+  bool known = false;
+  int track = 0;
+  std::string title;
+  std::string album;
+  DWORD length_ms = 0;
+};
+CdDescription& cd_description() {
+  static CdDescription d;
+  return d;
+}
+
 // The CD's current track, its title from the disc database and the disc's, and its length.
 void describe_cd(MEDIASESSIONINFOA& info, std::string& title, std::string& album) {
   const auto& player = console().cd;
@@ -141,6 +158,14 @@ void describe_cd(MEDIASESSIONINFOA& info, std::string& title, std::string& album
                      : 0;
   int track = order[position] > 0 ? order[position] : 1;
   info.dwTrack = static_cast<DWORD>(track);
+  info.fCanGoNext = info.fCanGoPrevious = TRUE;
+  CdDescription& last = cd_description();
+  if (last.valid && last.disc_id == player.disc_id && last.known == (player.disc_known != 0) && last.track == track) {
+    title = last.title;
+    album = last.album;
+    info.dwLengthMs = last.length_ms;
+    return;
+  }
   char text[256] = "";
   if (player.disc_known && player.disc_id[0]) {
     char key[16];
@@ -159,13 +184,14 @@ void describe_cd(MEDIASESSIONINFOA& info, std::string& title, std::string& album
     if (std::sscanf(reply, "%d:%d", &minutes, &seconds) == 2)
       info.dwLengthMs = static_cast<DWORD>((minutes * 60 + seconds) * 1000);
   }
-  info.fCanGoNext = info.fCanGoPrevious = TRUE;
+  last = {true, player.disc_id, player.disc_known != 0, track, title, album, info.dwLengthMs};
 }
 
 }  // namespace
 
 void note_source(int command) {
   int& source = console().shell.media_source;
+  if (command >= cmd::cd_play && command <= cmd::cd_repeat) cd_description().valid = false;
   for (const DeckCommand& c : deck_commands)
     if (c.command == command) {
       source = c.source;
@@ -181,6 +207,7 @@ void note_source(int command) {
 void join_desktop(HWND hwnd) {
   DragAcceptFiles(hwnd, TRUE);
   reported() = Reported{};
+  cd_description() = CdDescription{};
   SetMediaSessionInfoA(hwnd, &reported().info);
 }
 

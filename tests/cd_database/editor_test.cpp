@@ -268,3 +268,31 @@ TEST_F(Editor, NothingWithoutADisc) {
   edit([](DialogUser& u) { u.click(IDOK); });
   EXPECT_TRUE(h.backend().dialogs_shown.empty());
 }
+
+// What the desktop's media controls show follows the disc database: the disc's title as soon as
+// it is described, and the track's description once that track is the current one.
+TEST_F(Editor, TheMediaSessionShowsTheDescriptionsAsTheyAreWritten) {
+  const auto& sessions = h.backend().media_sessions;
+  h.advance(300);
+  ASSERT_FALSE(sessions.empty());
+  EXPECT_EQ(sessions.back().title, "Track 1");
+  EXPECT_EQ(sessions.back().album, "");
+  edit([&](DialogUser& u) {
+    describe(u, "Night Music", "Slow movement");
+    u.click(IDOK);
+  });
+  h.advance(300);
+  EXPECT_EQ(sessions.back().title, "Track 1");
+  EXPECT_EQ(sessions.back().album, "Night Music");
+  command(cmd::cd_next);
+  h.advance(300);
+  EXPECT_EQ(sessions.back().title, "Slow movement");
+  EXPECT_EQ(sessions.back().length_ms, 30000u);
+  edit([&](DialogUser& u) {  // described again, the disc known already
+    describe(u, "Day Music", "Fast movement");
+    u.click(IDOK);
+  });
+  h.advance(300);
+  EXPECT_EQ(sessions.back().album, "Day Music");
+  EXPECT_EQ(sessions.back().title, "Fast movement");
+}

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "platform/audio/engine.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/mci/driver.h"
@@ -27,21 +28,9 @@
 namespace {
 
 // The files of a run (an hour of sound is 600 MiB) go when the program ends.
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-bench-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 std::filesystem::path bench_folder() {
-  static Folder folder;
-  return folder.path;
+  static ScratchFolder folder;
+  return folder.path();
 }
 
 // A stereo 16-bit WAV of `seconds` of two tones, made once per run.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "platform/audio/engine.h"
 #include "platform/layer.h"
 #include "platform/mci/driver.h"
@@ -36,21 +37,9 @@ constexpr int monitor_rate = 48000;
 constexpr int range_ms = 1500;
 HWND notice_window() { return reinterpret_cast<HWND>(std::uintptr_t{0x4B4D}); }
 
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-bench-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 const std::filesystem::path& folder() {
-  static Folder f;
-  return f.path;
+  static ScratchFolder f;
+  return f.path();
 }
 
 // A tone of range_ms, loud from its first sample.

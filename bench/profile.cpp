@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "scratch_folder.h"
 #include "platform/layer.h"
 #include "platform/profile/ini_text.h"
 #include "platform/win32.h"
@@ -45,21 +46,16 @@ std::string disc_database() {
 // A settings folder of the benchmark's own holding the database, removed at the end.
 class Database {
  public:
-  Database() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    folder_ = pattern;
+  Database() : folder_(scratch_.path().string()) {
     platform::set_settings_folder(folder_);
     text_ = disc_database();
     std::ofstream(folder_ + "/kelvox.ini", std::ios::binary) << text_;
   }
-  ~Database() {
-    platform::set_settings_folder("");
-    std::filesystem::remove_all(folder_);
-  }
+  ~Database() { platform::set_settings_folder(""); }
   const std::string& text() const { return text_; }
 
  private:
+  ScratchFolder scratch_;  // made first, removed last
   std::string folder_;
   std::string text_;
 };

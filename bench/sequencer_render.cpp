@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "platform/audio/engine.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/layer.h"
@@ -62,15 +63,8 @@ std::vector<std::uint8_t> dense_song() {
 
 const std::string& folder() {
   static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvox-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    // The folder goes when the run ends.
-    static std::string made;
-    made = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(made, ignored);
-    });
+    static ScratchFolder scratch;  // goes when the run ends
+    const std::string pattern = scratch.path().string();
     const auto song = dense_song();
     std::ofstream(pattern + "/dense.mid", std::ios::binary)
         .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));

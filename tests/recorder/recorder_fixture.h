@@ -78,6 +78,14 @@ class Recorder : public ::testing::Test {
     sf_close(f);
     return v;
   }
+  // How many samples of a saved stereo 16-bit take differ from the input fed from its start.
+  static std::size_t samples_unlike_the_input(const std::vector<short>& data, long frames) {
+    std::size_t wrong = 0;
+    for (long i = 0; i < frames; ++i)
+      for (int c = 0; c < 2; ++c)
+        wrong += data[static_cast<std::size_t>(i * 2 + c)] != std::lround(input_sample(i, c) * 32768.0f);
+    return wrong;
+  }
   std::vector<std::string> boxes() {
     std::vector<std::string> out;
     for (const auto& b : h.backend().message_boxes) out.push_back(b.caption + ": " + b.text);

@@ -118,11 +118,7 @@ TEST_F(Recorder, NewStandbyRecordStopSave) {
   const std::vector<short> data = read_wav(media("first take.wav"), &info);
   ASSERT_EQ(info.frames, 44100);
   EXPECT_EQ(info.channels, 2);
-  std::size_t wrong = 0;
-  for (long i = 0; i < info.frames; ++i)
-    for (int c = 0; c < 2; ++c)
-      wrong += data[static_cast<std::size_t>(i * 2 + c)] != std::lround(input_sample(i, c) * 32768.0f);
-  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(samples_unlike_the_input(data, info.frames), 0u);
   // Saved: closing asks nothing.
   command(cmd::deck2_close);
   EXPECT_TRUE(boxes().empty());
@@ -280,11 +276,7 @@ TEST_F(Recorder, ARecordingWhoseInputGoesAwayIsKeptAndSaveable) {
   SF_INFO info{};
   const std::vector<short> data = read_wav(media("cut short.wav"), &info);
   ASSERT_NEAR(info.frames, kept * 441 / 10, 441);
-  std::size_t wrong = 0;
-  for (long i = 0; i < info.frames; ++i)
-    for (int c = 0; c < 2; ++c)
-      wrong += data[static_cast<std::size_t>(i * 2 + c)] != std::lround(input_sample(i, c) * 32768.0f);
-  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(samples_unlike_the_input(data, info.frames), 0u);
 
   // The input is back: the next recording records again.
   command(cmd::wave_record);

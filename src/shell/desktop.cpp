@@ -355,7 +355,6 @@ LRESULT on_copy_data(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void device_failed(HWND hwnd, unsigned device_id) {
   auto& d = console().decks;
-  if (device_id == 0) return;  // no device has id 0; a closed deck keeps 0
   if (device_id == d.midi.device_id && d.midi.state == decks::playing) {
     d.midi.state = decks::stopped;
     decks::update_midi_position();

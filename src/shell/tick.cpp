@@ -55,14 +55,14 @@ void tick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {
+  unsigned id = LOWORD(static_cast<std::uintptr_t>(lparam));
+  if (id == 0) return 0;  // no device has id 0; a closed deck keeps 0
   if (wparam == MCI_NOTIFY_FAILURE) {
-    device_failed(hwnd, LOWORD(static_cast<std::uintptr_t>(lparam)));
+    device_failed(hwnd, id);
     return 0;
   }
   if (wparam != MCI_NOTIFY_SUCCESSFUL) return 0;  // cut short: nothing follows
   auto& d = console().decks;
-  unsigned id = LOWORD(static_cast<std::uintptr_t>(lparam));
-  if (id == 0) return 0;  // no device has id 0; a closed deck keeps 0
   if (id == d.midi.device_id) {
     d.last_error_end_of_play = send("seek %s to start", d.midi.alias);
     d.midi.state = decks::stopped;

@@ -270,8 +270,6 @@ void Engine::restart_if_silent() {
   if (s_->device && !s_->audible()) s_->device->restart_output([] {});
 }
 
-void Engine::quieten() { restart_if_silent(); }
-
 void Engine::wake_at(std::uint64_t frame) {
   std::uint64_t seen = s_->wake_frame.load();
   while (frame < seen && !s_->wake_frame.compare_exchange_weak(seen, frame)) {

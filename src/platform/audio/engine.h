@@ -92,9 +92,6 @@ class Engine {
   void wake();                          // asks the service thread to run now
   // Asks the service thread to run when the listener has heard output frame `frame`.
   void wake_at(std::uint64_t frame);
-  // Call after a voice falls silent in place (paused): when nothing else sounds, what was
-  // queued for the speaker is dropped, so the pause is heard at once.
-  void quieten();
 
   // Output frames rendered so far (from the audio thread, during a render: before this block),
   // and how many of them the listener has heard: the device's queue lies between the two.

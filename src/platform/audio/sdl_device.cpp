@@ -36,30 +36,7 @@ class SdlDevice final : public Device {
 
   bool open_output(Engine& engine, std::string* error) override {
     if (out_ != 0 || pulse_) return true;
-    engine_ = &engine;
-    const std::string name = configured_device("Output");
-    // A sound server is spoken to directly where one runs, unless another SDL driver is asked
-    // for (the tests' disk driver) or a device is named.
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (name.empty() && (driver == nullptr || *driver == '\0' || std::string(driver) == "pulseaudio")) {
-      pulse_ = open_pulse_output(engine, "");
-      if (pulse_) {
-        out_format_ = pulse_->format();
-        return true;  // corked until the engine starts it
-      }
-    }
-    SDL_AudioSpec want{};
-    want.freq = device_rate(name, false);
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = period_frames;
-    want.callback = &SdlDevice::play_callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    out_ = open(name, false, want, &have, error);
-    if (out_ == 0) return false;
-    out_format_ = {have.freq, have.channels};
-    return true;  // paused until the engine starts it (set_idle)
+    return open_output_at(engine, configured_device("Output"), 0, 2, error);
   }
   bool output_open() const override { return out_ != 0 || pulse_; }
   Format output_format() const override { return out_format_; }
@@ -79,42 +56,16 @@ class SdlDevice final : public Device {
   // sound server converts a stream's rate itself, and SDL converts when the device differs.
   bool reopen_output(Engine& engine, Format format) override {
     close_output();
-    engine_ = &engine;
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (driver == nullptr || *driver == '\0' || std::string(driver) == "pulseaudio") {
-      pulse_ = open_pulse_output(engine, "", format.rate);
-      if (pulse_) {
-        out_format_ = pulse_->format();
-        return true;
-      }
-    }
-    SDL_AudioSpec want{};
-    want.freq = format.rate;
-    want.format = AUDIO_F32SYS;
-    want.channels = static_cast<Uint8>(format.channels);
-    want.samples = period_frames;
-    want.callback = &SdlDevice::play_callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    out_ = open("", false, want, &have, nullptr, 0);
-    if (out_ == 0) return false;
-    out_format_ = format;
-    return true;
+    return open_output_at(engine, "", format.rate, format.channels, nullptr);
   }
 
   bool open_capture(Engine& engine, std::string* error) override {
     if (in_ != 0) return true;
     engine_ = &engine;
     const std::string name = configured_device("Input");
-    SDL_AudioSpec want{};
-    want.freq = out_format_.rate ? out_format_.rate : device_rate(name, true);
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = period_frames;
-    want.callback = &SdlDevice::capture_callback;
-    want.userdata = this;
+    const int rate = out_format_.rate ? out_format_.rate : device_rate(name, true);
     SDL_AudioSpec have{};
-    in_ = open(name, true, want, &have, error);
+    in_ = open(name, true, spec(rate, 2, &SdlDevice::capture_callback), &have, error);
     if (in_ == 0) return false;
     in_format_ = {have.freq, have.channels};
     SDL_PauseAudioDevice(in_, 0);
@@ -147,6 +98,39 @@ class SdlDevice final : public Device {
     auto* d = static_cast<SdlDevice*>(self);
     const int frame_bytes = d->in_format_.channels * static_cast<int>(sizeof(float));
     d->engine_->capture(reinterpret_cast<const float*>(stream), static_cast<std::size_t>(bytes / frame_bytes));
+  }
+
+  // Opens the output: straight to the sound server where one runs, unless another SDL driver is
+  // asked for (the tests' disk driver) or a device is named; else SDL's device `name` (empty:
+  // the default). At `rate` (the server or SDL converts), or with 0 at the device's own rate.
+  bool open_output_at(Engine& engine, const std::string& name, int rate, int channels, std::string* error) {
+    engine_ = &engine;
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (name.empty() && (driver == nullptr || *driver == '\0' || std::string(driver) == "pulseaudio")) {
+      pulse_ = open_pulse_output(engine, "", rate);
+      if (pulse_) {
+        out_format_ = pulse_->format();
+        return true;  // corked until the engine starts it
+      }
+    }
+    SDL_AudioSpec have{};
+    out_ = open(name, false, spec(rate ? rate : device_rate(name, false), channels, &SdlDevice::play_callback),
+                &have, error, rate ? 0 : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (out_ == 0) return false;
+    out_format_ = {have.freq, have.channels};
+    return true;  // paused until the engine starts it (set_idle)
+  }
+
+  // What we ask SDL for: float frames in periods of period_frames, to `callback`.
+  SDL_AudioSpec spec(int rate, int channels, SDL_AudioCallback callback) {
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = static_cast<Uint8>(channels);
+    want.samples = period_frames;
+    want.callback = callback;
+    want.userdata = this;
+    return want;
   }
 
   // The rate the device (or the sound server in front of it) runs at, so that the engine's

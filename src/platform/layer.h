@@ -117,6 +117,9 @@ bool accepts_files(HWND top);
 bool drop_files(HWND top, int client_x, int client_y, const std::vector<std::string>& paths);
 // A media key, or a request of the desktop's media controls: WM_APPCOMMAND posted to `hwnd`.
 void app_command(HWND hwnd, short command);
+// The system's devices changed (a backend learns it from the device folder): WM_DEVICECHANGE
+// with DBT_DEVNODES_CHANGED is posted to every top-level window.
+void device_nodes_changed();
 // What the program last told the media session.
 struct MediaSession {
   HWND window = nullptr;  // null until the program sets the session

@@ -7,6 +7,10 @@
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_APPCOMMAND = 0x0319;
+// Sent to every top-level window when the system's devices change: a drive plugged in or
+// taken away (wParam DBT_DEVNODES_CHANGED).
+constexpr UINT WM_DEVICECHANGE = 0x0219;
+constexpr WPARAM DBT_DEVNODES_CHANGED = 0x0007;
 
 // ---- dropped files -------------------------------------------------------------------------
 // A window that accepts files receives WM_DROPFILES with the drop in wParam.

@@ -59,9 +59,10 @@ bool start(HINSTANCE instance, int show) {
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
   cd::detect_disc();
-  join_desktop(window);
   ShowWindow(window, show);
   UpdateWindow(window);
+  // The desktop's session bus is reached once the window is up: it is not needed to draw it.
+  join_desktop(window);
   decks::offer_lost_recordings();
   accelerators() = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(res::accelerators_console));
   return true;

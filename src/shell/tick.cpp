@@ -9,6 +9,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/desktop.h"
+#include "shell/shell.h"
 #include "ui/buttons.h"
 
 namespace shell {
@@ -38,9 +39,36 @@ void wave_deck_ended(HWND hwnd, decks::WaveDeck& deck, int list_play) {
   }
 }
 
+// What the tick follows: a held button's steps, the positions of what plays or records, and
+// the CD player's disc and door while it has a drive. With none of them there is nothing to
+// follow, and the console does not wake four times a second to find that out.
+bool tick_needed() {
+  const auto& c = console();
+  const auto& d = c.decks;
+  return c.ui.repeat || d.midi.state == decks::playing || d.deck1.state == decks::playing ||
+         d.deck2.state == decks::playing || d.deck2.state == decks::recording ||
+         (c.shell.panels.cd && c.cd.device_open);
+}
+
 }  // namespace
 
-void tick(HWND, UINT, UINT_PTR, DWORD) {
+void wake_tick(HWND hwnd, UINT message) {
+  auto& s = console().shell;
+  if (s.tick_timer || hwnd != s.window || !IsWindow(hwnd)) return;
+  switch (message) {
+    case WM_TIMER:
+    case WM_PAINT:
+    case WM_CLOSE:
+    case WM_DESTROY:
+    case WM_ENDSESSION:
+      return;
+    default:
+      break;
+  }
+  s.tick_timer = SetTimer(hwnd, tick_timer_id, tick_period_ms, tick);
+}
+
+void tick(HWND hwnd, UINT, UINT_PTR, DWORD) {
   const auto& panels = console().shell.panels;
   auto& d = console().decks;
   if (console().ui.repeat) ui::held_button_step();
@@ -52,6 +80,10 @@ void tick(HWND, UINT, UINT_PTR, DWORD) {
   }
   if (panels.cd) cd::tick();
   report_media_session();
+  if (!tick_needed()) {
+    KillTimer(hwnd, tick_timer_id);
+    console().shell.tick_timer = 0;
+  }
 }
 
 LRESULT on_mci_notify(HWND hwnd, UINT, WPARAM wparam, LPARAM lparam) {

@@ -187,9 +187,7 @@ const std::array<Row, 56> command_table{{
     {cmd::mixer_3d, mixer::on_3d},
 }};
 
-}  // namespace
-
-LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   for (const Row& row : message_table) {
     if (row.id != message) continue;
     if (message != MM_MCINOTIFY) return row.handler(hwnd, message, wparam, lparam);
@@ -200,6 +198,14 @@ LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return result;
   }
   return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = handle(hwnd, message, wparam, lparam);
+  wake_tick(hwnd, message);
+  return result;
 }
 
 LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -216,6 +222,7 @@ LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 LRESULT on_close(HWND hwnd, UINT, WPARAM, LPARAM) {
   auto& s = console().shell;
   if (s.tick_timer) KillTimer(hwnd, tick_timer_id);
+  s.tick_timer = 0;
   decks::close_all_decks();
   auto& player = console().cd;
   if (player.disc_present) player.last_error = mciSendStringA("stop cdaudio", nullptr, 0, nullptr);

@@ -1,6 +1,7 @@
 // Finding the disc and following it: start-up without a disc, Eject twice, the door opened by
 // hand, another image named in the settings; and what the display shows meanwhile.
 #include "cd/player_fixture.h"
+#include "platform/layer.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 
@@ -29,6 +30,21 @@ TEST_F(CdPlayer, WithoutADiscOnlyEjectAndPlayAnswer) {
   EXPECT_EQ(player().track_count, 3);
   EXPECT_TRUE(digits_show(1, 0, 0));
   EXPECT_EQ(grid(), "ryy             ");
+}
+
+// Without a drive the tick sleeps; a drive that comes (the desktop reports its devices changed)
+// is looked for at once, and from then on its door is watched.
+TEST_F(CdPlayer, ADriveThatComesLaterIsFoundWhenTheDevicesChange) {
+  start_with({});
+  advance(500);
+  EXPECT_EQ(console().shell.tick_timer, 0u);
+  use_disc(write_disc("later", three_tracks));
+  platform::device_nodes_changed();
+  advance(250);
+  EXPECT_TRUE(player().disc_present);
+  EXPECT_TRUE(digits_show(1, 0, 0));
+  advance(1000);
+  EXPECT_NE(console().shell.tick_timer, 0u);
 }
 
 TEST_F(CdPlayer, EjectOpensAndClosesTheDoor) {

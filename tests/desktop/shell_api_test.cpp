@@ -109,6 +109,10 @@ class ShellApi : public ::testing::Test {
       received().push_back(r);
       return 0;
     }
+    if (message == WM_DEVICECHANGE) {
+      received().push_back(Received{message, {}, {}, static_cast<LPARAM>(wparam), {}});
+      return TRUE;
+    }
     if (message == WM_APPCOMMAND || message == WM_COPYDATA) {
       Received r{message, {}, {}, lparam, {}};
       if (message == WM_COPYDATA) {
@@ -159,6 +163,17 @@ TEST_F(ShellApi, ApplicationCommandsArriveAsAKeyDeliversThem) {
   ASSERT_EQ(received().size(), 1u);
   EXPECT_EQ(received()[0].message, WM_APPCOMMAND);
   EXPECT_EQ(GET_APPCOMMAND_LPARAM(received()[0].lparam), APPCOMMAND_MEDIA_PLAY_PAUSE);
+}
+
+TEST_F(ShellApi, ADeviceChangeReachesTopLevelWindowsOnly) {
+  HWND child = CreateWindowExA(0, "ShellApiTest", "c", WS_CHILD, 0, 0, 10, 10, window_, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  platform::device_nodes_changed();
+  pump();
+  ASSERT_EQ(received().size(), 1u);  // the window, not its child
+  EXPECT_EQ(received()[0].message, WM_DEVICECHANGE);
+  EXPECT_EQ(received()[0].lparam, static_cast<LPARAM>(DBT_DEVNODES_CHANGED));  // wParam, kept here
 }
 
 TEST_F(ShellApi, TheMediaSessionKeepsWhatTheProgramSaysAndTakesCommandLines) {

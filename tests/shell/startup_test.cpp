@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "platform/layer.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "support/headless.h"
@@ -57,6 +58,20 @@ TEST(Startup, TheWindowIsTheConsoleClassAndCaptionless) {
   EXPECT_EQ(platform::window_style(h.window()) & ~WS_VISIBLE, 0x808A0000u);
   EXPECT_TRUE(IsWindowVisible(h.window()));
   EXPECT_NE(console().shell.tick_timer, 0u);
+}
+
+// With nothing playing, no button held and no drive, the tick stops and nothing is left to wake
+// the console; anything that reaches its window sets it going for another look.
+TEST(Tick, SleepsWithNothingToFollowAndWakesOnAMessage) {
+  Headless h;
+  ASSERT_TRUE(h.start());
+  h.advance(300);
+  EXPECT_EQ(console().shell.tick_timer, 0u);
+  EXPECT_EQ(platform::next_timer_due(), UINT32_MAX);
+  h.move(10, 10);
+  EXPECT_NE(console().shell.tick_timer, 0u);
+  h.advance(300);
+  EXPECT_EQ(console().shell.tick_timer, 0u);
 }
 
 TEST(Startup, OffCentreOnASmallScreenUsesSignedDivision) {

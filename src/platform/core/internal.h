@@ -95,6 +95,11 @@ struct ModalLoop {
 void deliver_session_end();
 void reset_session_end();
 
+// An image of `size` in `format`, its pixels unset. A large one (a window's framebuffer) has
+// its memory mapped in whole at once: touching it page by page costs many times more where
+// page faults are dear, as in a virtual machine.
+QImage new_image(QSize size, QImage::Format format);
+
 // The owner-drawn BUTTON class's procedure.
 LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void register_system_classes();

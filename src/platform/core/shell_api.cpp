@@ -43,6 +43,11 @@ bool drop_files(HWND top, int client_x, int client_y, const std::vector<std::str
   return true;
 }
 
+void device_nodes_changed() {
+  for (core::Window* top : core::top_level_windows())
+    PostMessageA(core::handle_of(top), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+}
+
 void app_command(HWND hwnd, short command) {
   // As a key delivers it: the window in wParam, the command and the device in lParam's high word.
   PostMessageA(hwnd, WM_APPCOMMAND, reinterpret_cast<WPARAM>(hwnd),

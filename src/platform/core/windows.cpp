@@ -1,5 +1,7 @@
 // Window classes and windows: creation and destruction, place and size, visibility, update
 // state, focus and capture.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -64,13 +66,37 @@ QRect client_in_top(const Window* w) {
 
 std::vector<Window*> top_level_windows() { return registry().tops; }
 
+QImage new_image(QSize size, QImage::Format format) {
+  constexpr qsizetype whole_below = 256 * 1024;
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  const qsizetype line = ((static_cast<qsizetype>(size.width()) * depth + 31) / 32) * 4;
+  const qsizetype bytes = line * size.height();
+  if (bytes < whole_below || size.isEmpty()) return QImage(size, format);
+  void* memory = mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (memory == MAP_FAILED) return QImage(size, format);
+  struct Mapping {
+    void* memory;
+    std::size_t bytes;
+  };
+  auto* mapping = new Mapping{memory, static_cast<std::size_t>(bytes)};
+  return QImage(
+      static_cast<uchar*>(memory), size.width(), size.height(), line, format,
+      [](void* info) {
+        auto* m = static_cast<Mapping*>(info);
+        munmap(m->memory, m->bytes);
+        delete m;
+      },
+      mapping);
+}
+
 void fit_framebuffer(Window* w) {
   QRect client = client_in_top(w);
   QSize size(std::max(client.width(), 1), std::max(client.height(), 1));
   if (w->framebuffer && w->framebuffer->size() == size) return;
   QImage::Format format =
       platform::backend().display_bits() == 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
-  auto image = std::make_unique<QImage>(size, format);
+  auto image = std::make_unique<QImage>(new_image(size, format));
   if (format == QImage::Format_Indexed8) {
     image->setColorTable(QList<QRgb>(system_palette().begin(), system_palette().end()));
     image->fill(0);

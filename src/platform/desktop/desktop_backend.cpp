@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -238,6 +239,10 @@ class DesktopBackend : public Backend {
       end_signals_ = std::make_unique<QSocketNotifier>(signal_pipe, QSocketNotifier::Read);
       QObject::connect(end_signals_.get(), &QSocketNotifier::activated, [] { drain_end_signal_pipe(); });
     }
+    // A drive plugged in or taken away shows in the device folder; the windows hear of it
+    // without anyone polling.
+    devices_.addPath(QStringLiteral("/dev"));
+    QObject::connect(&devices_, &QFileSystemWatcher::directoryChanged, [] { device_nodes_changed(); });
   }
 
   std::uint32_t now_ms() override { return static_cast<std::uint32_t>(clock_.elapsed()); }
@@ -411,6 +416,7 @@ class DesktopBackend : public Backend {
     w->activateWindow();
   }};
   std::unique_ptr<QSocketNotifier> end_signals_;
+  QFileSystemWatcher devices_;
 };
 
 }  // namespace

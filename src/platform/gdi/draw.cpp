@@ -222,26 +222,35 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
   font.setItalic(italic != 0);
   font.setUnderline(underline != 0);
   font.setStrikeOut(strike_out != 0);
-  if (height < 0) {
-    font.setPixelSize(-height);
-  } else {
-    // A positive height is the cell height: the largest size whose line fits it.
-    int cell = height == 0 ? 16 : height;
-    int size = cell;
-    font.setPixelSize(size);
-    while (size > 1 && QFontMetrics(font).height() > cell) font.setPixelSize(--size);
-  }
+  // A positive height is the cell height: the largest size whose line fits it, chosen when the
+  // font is first used.
+  const int cell = height < 0 ? 0 : height == 0 ? 16 : height;
+  font.setPixelSize(height < 0 ? -height : cell);
   auto* f = register_object(new Font);
   f->font = font;
+  f->cell = cell;
   return reinterpret_cast<HGDIOBJ>(f);
 }
+
+namespace platform::gdi {
+const QFont& font_of(Font* f) {
+  static const QFont fallback;
+  if (!f) return fallback;
+  if (f->cell > 0) {
+    int size = f->cell;
+    while (size > 1 && QFontMetrics(f->font).height() > f->cell) f->font.setPixelSize(--size);
+    f->cell = 0;
+  }
+  return f->font;
+}
+}  // namespace platform::gdi
 
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                  const int*) {
   Dc* dc = dc_from(hdc);
   if (!dc) return FALSE;
   QString s = text ? decode_text(text, static_cast<int>(count)) : QString();
-  QFont font = dc->font ? dc->font->font : QFont();
+  const QFont& font = font_of(dc->font);
   QFontMetrics fm(font);
   int width = fm.horizontalAdvance(s);
   int left = x;
@@ -282,7 +291,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
   Dc* dc = dc_from(hdc);
   if (!dc || !size) return FALSE;
-  QFontMetrics fm(dc->font ? dc->font->font : QFont());
+  QFontMetrics fm(font_of(dc->font));
   size->cx = fm.horizontalAdvance(decode_text(text ? text : "", std::max(count, 0)));
   size->cy = fm.height();
   return TRUE;

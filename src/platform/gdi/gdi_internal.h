@@ -31,7 +31,12 @@ struct Bitmap : Object {
 struct Font : Object {
   Font() : Object(Kind::font) {}
   QFont font;
+  int cell = 0;  // a cell height whose size is still to be chosen (on first use; 0 = chosen)
 };
+
+// The font to draw or measure with: a font made for a cell height gets its size here, on its
+// first use, so that making a font never wakes the system's font configuration.
+const QFont& font_of(Font* f);
 
 struct Brush : Object {
   Brush() : Object(Kind::brush) {}

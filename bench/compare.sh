@@ -26,6 +26,7 @@ work=$(mktemp -d /tmp/kelvox-compare-XXXXXX)
 xvfb_pid=
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2> /dev/null
   [ -n "${server_pid:-}" ] && kill "$server_pid" 2> /dev/null
   sleep 0.2
   rm -rf "$work"
@@ -43,6 +44,13 @@ pulseaudio -D -n --exit-idle-time=-1 --load="module-native-protocol-unix auth-an
 for _ in $(seq 50); do server_pid=$(pgrep -u "$(id -u)" -n -x pulseaudio) && pactl info > /dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink bench
 export SDL_AUDIODRIVER=pulseaudio
+# A session bus of its own, as a desktop has one: without any, every Qt program (the bare window
+# too) asks libdbus to launch one on its first look for the accessibility bus, a fork and exec
+# that would be measured as start-up.
+if command -v dbus-daemon > /dev/null; then
+  read -r DBUS_SESSION_BUS_ADDRESS bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -s -d ' ')
+  export DBUS_SESSION_BUS_ADDRESS
+fi
 
 # ---- media ----------------------------------------------------------------------------------
 python3 "$here/peers/make_media.py" "$work" "$music" "$rate"

@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window(nullptr, Qt::FramelessWindowHint);
   window.setWindowTitle("Sound Player");
-  window.resize(480, 420);
+  window.resize(579, 402);  // the console's window with its border, all panels shown
   window.show();
   return app.exec();
 }

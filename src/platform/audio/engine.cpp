@@ -101,6 +101,12 @@ struct Engine::State {
 
   State() {
     for (auto& v : voices) v.store(nullptr);
+  }
+
+  // The mixing buffers, made when a device first opens (before it calls back): a console that
+  // plays nothing keeps none.
+  void make_buffers() {
+    if (!capture_scratch.empty()) return;
     for (auto& m : group_mix) m.assign(max_block * max_channels, 0.0f);
     capture_scratch.assign(max_block * max_channels, 0.0f);
   }
@@ -134,6 +140,7 @@ Engine& engine() {
 
 bool Engine::start_output(std::string* error) {
   std::lock_guard lock(s_->device_mutex);
+  s_->make_buffers();
   if (!s_->device) s_->device = make_sdl_device();
   if (s_->output_lost) {
     // The output went away earlier: try the default device again, as it was.
@@ -330,6 +337,7 @@ void Engine::service_all() {
 
 bool Engine::start_capture(const void* owner, std::string* error) {
   std::lock_guard lock(s_->device_mutex);
+  s_->make_buffers();
   if (s_->capture_owner && s_->capture_owner != owner) {
     if (error) *error = "the sound input is in use";
     return false;

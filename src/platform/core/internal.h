@@ -95,9 +95,10 @@ struct ModalLoop {
 void deliver_session_end();
 void reset_session_end();
 
-// An image of `size` in `format`, its pixels unset. A large one (a window's framebuffer) has
-// its memory mapped in whole at once: touching it page by page costs many times more where
-// page faults are dear, as in a virtual machine.
+// An image of `size` in `format`, black: every pixel 0 (index 0 of an 8-bit image, which the
+// system palette keeps black). A large one (a window's framebuffer) has its memory mapped in
+// whole at once, cleared by the system: touching fresh memory page by page costs many times
+// more where page faults are dear, as in a virtual machine.
 QImage new_image(QSize size, QImage::Format format);
 
 // The owner-drawn BUTTON class's procedure.

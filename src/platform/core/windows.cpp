@@ -71,10 +71,16 @@ QImage new_image(QSize size, QImage::Format format) {
   const int depth = QImage::toPixelFormat(format).bitsPerPixel();
   const qsizetype line = ((static_cast<qsizetype>(size.width()) * depth + 31) / 32) * 4;
   const qsizetype bytes = line * size.height();
-  if (bytes < whole_below || size.isEmpty()) return QImage(size, format);
-  void* memory = mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (memory == MAP_FAILED) return QImage(size, format);
+  void* memory = bytes < whole_below || size.isEmpty()
+                     ? MAP_FAILED
+                     : mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (memory == MAP_FAILED) {
+    QImage image(size, format);
+    image.fill(0);
+    return image;
+  }
+  // The system hands the mapping over cleared: black already.
   struct Mapping {
     void* memory;
     std::size_t bytes;
@@ -97,12 +103,8 @@ void fit_framebuffer(Window* w) {
   QImage::Format format =
       platform::backend().display_bits() == 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
   auto image = std::make_unique<QImage>(new_image(size, format));
-  if (format == QImage::Format_Indexed8) {
+  if (format == QImage::Format_Indexed8)
     image->setColorTable(QList<QRgb>(system_palette().begin(), system_palette().end()));
-    image->fill(0);
-  } else {
-    image->fill(qRgb(0, 0, 0));
-  }
   if (w->framebuffer) {  // keep what was drawn where it still fits
     for (int y = 0; y < std::min(size.height(), w->framebuffer->height()); ++y) {
       int bytes = std::min(image->bytesPerLine(), w->framebuffer->bytesPerLine());

@@ -412,13 +412,11 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     return nullptr;
   auto* b = add(new Bitmap);
   if (platform::backend().display_bits() == 8) {
-    b->image = QImage(width, height, QImage::Format_Indexed8);
+    b->image = platform::core::new_image(QSize(width, height), QImage::Format_Indexed8);
     const auto& t = platform::core::system_palette();
     b->image.setColorTable(QList<QRgb>(t.begin(), t.end()));
-    b->image.fill(0);
   } else {
-    b->image = QImage(width, height, QImage::Format_RGB32);
-    b->image.fill(Qt::black);
+    b->image = platform::core::new_image(QSize(width, height), QImage::Format_RGB32);
   }
   return reinterpret_cast<HGDIOBJ>(b);
 }

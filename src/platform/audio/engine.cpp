@@ -40,17 +40,37 @@ struct Gain {
              float step) noexcept {
     const float t0 = target[0].load(std::memory_order_relaxed);
     const float t1 = target[1].load(std::memory_order_relaxed);
-    const bool steady = current[0] == t0 && current[1] == t1;
-    for (std::size_t f = 0; f < count; ++f) {
-      if (!steady) {
-        current[0] += std::clamp(t0 - current[0], -step, step);
-        current[1] += std::clamp(t1 - current[1], -step, step);
+    if (current[0] == t0 && current[1] == t1 && channels <= 2) {
+      // At its target (nearly always): one pass the compiler can run several samples at a time.
+      const float g[2] = {t0, channels == 1 ? t0 : t1};
+      const std::size_t n = count * static_cast<std::size_t>(channels);
+      if (add) {
+        for (std::size_t i = 0; i < n; ++i) into[i] += in[i] * g[i & 1];
+      } else if (in == into) {
+        for (std::size_t i = 0; i < n; ++i) into[i] *= g[i & 1];
+      } else {
+        for (std::size_t i = 0; i < n; ++i) into[i] = in[i] * g[i & 1];
       }
+      return;
+    }
+    for (std::size_t f = 0; f < count; ++f) {
+      current[0] += std::clamp(t0 - current[0], -step, step);
+      current[1] += std::clamp(t1 - current[1], -step, step);
       for (int c = 0; c < channels; ++c) {
         const float g = current[channels == 1 ? 0 : (c & 1)];
         const std::size_t i = f * channels + c;
         into[i] = add ? into[i] + in[i] * g : in[i] * g;
       }
+    }
+  }
+
+  // Moves the ramp on by `count` frames of silence, as apply would.
+  void pass(std::size_t count, float step) noexcept {
+    const float t0 = target[0].load(std::memory_order_relaxed);
+    const float t1 = target[1].load(std::memory_order_relaxed);
+    for (std::size_t f = 0; f < count && (current[0] != t0 || current[1] != t1); ++f) {
+      current[0] += std::clamp(t0 - current[0], -step, step);
+      current[1] += std::clamp(t1 - current[1], -step, step);
     }
   }
 };
@@ -428,14 +448,29 @@ void Engine::render(float* out, std::size_t frames) noexcept {
   Effect* effect = s.effect.load();
   while (frames > 0) {
     const std::size_t n = std::min(frames, max_block);
-    for (auto& m : s.group_mix) std::fill_n(m.data(), n * ch, 0.0f);
+    // Only the groups that have a voice are mixed; the others are silence, which their gains
+    // only ramp through.
+    bool sounding[3] = {false, false, false};
     for (auto& slot : s.voices) {
       Voice* v = slot.load();
-      if (v) v->render_add(s.group_mix[mix_index(v->group())].data(), n);
+      if (!v) continue;
+      const int k = mix_index(v->group());
+      if (!sounding[k]) std::fill_n(s.group_mix[k].data(), n * ch, 0.0f);
+      sounding[k] = true;
+      v->render_add(s.group_mix[k].data(), n);
     }
-    s.gains[static_cast<int>(Group::synth)].apply(s.group_mix[0].data(), out, false, n, ch, step);
-    s.gains[static_cast<int>(Group::wave)].apply(s.group_mix[1].data(), out, true, n, ch, step);
-    s.gains[static_cast<int>(Group::cd)].apply(s.group_mix[2].data(), out, true, n, ch, step);
+    constexpr Group mixed[3] = {Group::synth, Group::wave, Group::cd};
+    bool first = true;
+    for (int k = 0; k < 3; ++k) {
+      Gain& gain = s.gains[static_cast<int>(mixed[k])];
+      if (!sounding[k]) {
+        gain.pass(n, step);
+        continue;
+      }
+      gain.apply(s.group_mix[k].data(), out, !first, n, ch, step);
+      first = false;
+    }
+    if (first) std::fill_n(out, n * ch, 0.0f);
     if (effect) effect->process(out, n, ch);
     s.gains[static_cast<int>(Group::master)].apply(out, out, false, n, ch, step);
     s.rendered.fetch_add(n, std::memory_order_acq_rel);

@@ -95,12 +95,18 @@ if has Xvfb && [ -x "$build/bench_watch_window" ]; then
     "$build/bench_watch_window" --idle "$idle" -- "$build/kelvox" >> "$work/kelvox.window"
     "$build/bench_watch_window" --idle "$idle" -- "$build/bench_bare_window" >> "$work/bare.window"
     has audacious && "$build/bench_watch_window" -- audacious >> "$work/audacious.window" 2> /dev/null
+    # Start-up alone is quick to measure and noisy: five times as many of it.
+    for j in 1 2 3 4; do
+      "$build/bench_watch_window" -- "$build/kelvox" >> "$work/kelvox.start"
+      "$build/bench_watch_window" -- "$build/bench_bare_window" >> "$work/bare.start"
+    done
   done
   for f in kelvox bare audacious; do
     [ -s "$work/$f.window" ] && sed 's/[a-z_]*=//g' "$work/$f.window" > "$work/$f.win"
+    cat "$work/$f.window" "$work/$f.start" 2> /dev/null | sed 's/[a-z_]*=//g' > "$work/$f.map"
   done
-  k=$(median kelvox.win 1) b=$(median bare.win 1) a=$(median audacious.win 1)
-  echo "start-up, exec to window mapped: console $k ms; bare Qt $b ms ($(ratio "$k" "$b")); Audacious $a ms"
+  k=$(median kelvox.map 1) b=$(median bare.map 1) a=$(median audacious.map 1)
+  echo "start-up, exec to window mapped ($(wc -l < "$work/kelvox.map") runs each): console $k ms; bare Qt $b ms ($(ratio "$k" "$b"); goal <= 1.1x); Audacious $a ms"
   k=$(median kelvox.win 2) b=$(median bare.win 2)
   echo "idle, all panels, CPU: console $k %; bare Qt $b %  (goal <= 0.02 %)"
   k=$(median kelvox.win 3) b=$(median bare.win 3)

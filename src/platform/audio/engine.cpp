@@ -54,8 +54,7 @@ struct Gain {
       return;
     }
     for (std::size_t f = 0; f < count; ++f) {
-      current[0] += std::clamp(t0 - current[0], -step, step);
-      current[1] += std::clamp(t1 - current[1], -step, step);
+      step_toward(t0, t1, step);
       for (int c = 0; c < channels; ++c) {
         const float g = current[channels == 1 ? 0 : (c & 1)];
         const std::size_t i = f * channels + c;
@@ -68,10 +67,14 @@ struct Gain {
   void pass(std::size_t count, float step) noexcept {
     const float t0 = target[0].load(std::memory_order_relaxed);
     const float t1 = target[1].load(std::memory_order_relaxed);
-    for (std::size_t f = 0; f < count && (current[0] != t0 || current[1] != t1); ++f) {
-      current[0] += std::clamp(t0 - current[0], -step, step);
-      current[1] += std::clamp(t1 - current[1], -step, step);
-    }
+    for (std::size_t f = 0; f < count && (current[0] != t0 || current[1] != t1); ++f)
+      step_toward(t0, t1, step);
+  }
+
+  // One frame's move of the ramp toward (t0, t1).
+  void step_toward(float t0, float t1, float step) noexcept {
+    current[0] += std::clamp(t0 - current[0], -step, step);
+    current[1] += std::clamp(t1 - current[1], -step, step);
   }
 };
 

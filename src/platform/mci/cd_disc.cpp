@@ -176,7 +176,7 @@ class ImageDisc final : public Disc {
       *error = MCIERR_INVALID_FILE;
       return nullptr;
     }
-    // The console asks again four times a second while an image cannot be opened; an image
+    // The console asks again at its ticks while an image cannot be opened; an image
     // that has not changed since it was refused is refused again without reading it (the
     // image reader also loses a little memory on some damaged sheets).
     const FileStamp stamp{stamp_of(source), data_file.empty() ? Stamp{} : stamp_of(data_file)};
@@ -424,8 +424,9 @@ std::unique_ptr<Disc> open_disc_at(const std::string& path, MCIERROR* error) {
 }
 
 std::unique_ptr<Disc> open_disc(MCIERROR* error) {
-  // The console asks at every tick while there is no disc. Where neither the settings file nor
-  // the device folder changed since the last search found nothing, nothing can be found now.
+  // The console asks again after every message to its window while there is no disc (a pointer
+  // passing over it is one). Where neither the settings file nor the device folder changed
+  // since the last search found nothing, nothing can be found now.
   static std::mutex mutex;
   static std::optional<std::pair<Stamp, Stamp>> nothing_found;
   static std::string nothing_found_in;

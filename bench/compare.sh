@@ -192,12 +192,13 @@ fi
 
 # ---- a long WAV beside a short one, and the MIDI file rendered offline ---------------------------
 # Unpaced: SDL's disk driver without its real-time delay, into /dev/null, so that the figures
-# are the decoding, resampling, synthesis and mixing alone.
+# are the decoding, resampling, synthesis and mixing alone. The driver has no rate of its own:
+# it is asked for the rate the peers render at, as a sound server at that rate would be.
 if has sox; then
   sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 10 sine 440 sine 660
   sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 600 sine 440 sine 660
 fi
-unpaced=(env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=0)
+unpaced=(env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=0 SDL_AUDIO_FREQUENCY="$rate")
 for i in $(seq "$runs"); do
   if [ -s "$work/long.wav" ]; then
     run wav10.kelvox "${unpaced[@]}" "$mci" "open \"$work/short.wav\" type waveaudio alias a" "play a wait" "close a"

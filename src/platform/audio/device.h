@@ -25,6 +25,9 @@ class Device {
   virtual Format capture_format() const = 0;
   // A real-time device needs the engine's service thread; the manual one services itself.
   virtual bool realtime() const = 0;
+  // A real-time device that no clock paces (a file written as fast as it can be): it waits
+  // for the service thread to feed the voices rather than play silence in their place.
+  virtual bool paced() const { return true; }
   // Nothing plays or records: a device may stop calling back (and stop using the CPU).
   virtual void set_idle(bool idle) { (void)idle; }
   // Makes `change` to the voices where nothing queued for the speaker is left to hear: what

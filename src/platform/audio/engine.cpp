@@ -29,6 +29,9 @@ constexpr int capture_ring_seconds = 2;
 constexpr auto service_period = std::chrono::milliseconds(100);
 // After this long with nothing playing or recording the device may stop calling back.
 constexpr auto idle_after = std::chrono::seconds(2);
+// An output no clock paces waits this long for a voice that is fed no further before it mixes
+// the voice's gap as silence (a device that is closing, a stopped source).
+constexpr auto unfed_wait = std::chrono::milliseconds(100);
 
 // A stereo gain that ramps toward its target on the audio thread.
 struct Gain {
@@ -92,6 +95,7 @@ struct Engine::State {
   std::mutex device_mutex;  // opening and closing devices
   std::unique_ptr<Device> device;
   std::atomic<bool> realtime{false};
+  std::atomic<bool> paced{true};
   Format out_format;
 
   std::array<std::atomic<Voice*>, max_voices> voices{};
@@ -118,6 +122,8 @@ struct Engine::State {
   std::thread service_thread;
   std::mutex wake_mutex;
   std::condition_variable wake_cv;
+  std::condition_variable served_cv;  // after each round of the service thread
+  std::uint64_t rounds = 0;           // under wake_mutex
   bool wake_flag = false;
   bool stop_service = false;
   std::chrono::steady_clock::time_point last_busy;
@@ -140,6 +146,16 @@ struct Engine::State {
       if (voice && voice->audible()) return true;
     }
     return false;
+  }
+
+  // The fewest frames a voice has ready, SIZE_MAX when none waits for its feeding.
+  std::size_t fewest_ready() const {
+    std::size_t fewest = SIZE_MAX;
+    for (auto& v : voices) {
+      Voice* voice = v.load();
+      if (voice) fewest = std::min(fewest, voice->ready());
+    }
+    return fewest;
   }
 
   bool busy() const {
@@ -194,10 +210,18 @@ bool Engine::start_output(std::string* error) {
 
 void Engine::start_service_locked() {
   s_->realtime = s_->device->realtime();
-  if (!s_->realtime || s_->service_thread.joinable()) return;
-  s_->stop_service = false;
-  s_->last_busy = std::chrono::steady_clock::now();
-  s_->service_thread = std::thread([this] { service_loop(); });
+  s_->paced = true;
+  if (!s_->realtime) return;
+  if (!s_->service_thread.joinable()) {
+    {
+      std::lock_guard wl(s_->wake_mutex);
+      s_->stop_service = false;
+    }
+    s_->last_busy = std::chrono::steady_clock::now();
+    s_->service_thread = std::thread([this] { service_loop(); });
+  }
+  // The render may wait for the service thread only once there is one.
+  s_->paced = s_->device->paced();
 }
 
 void Engine::service_loop() {
@@ -243,6 +267,30 @@ void Engine::service_loop() {
     s_->wake_frame.store(UINT64_MAX);
     service_all();
     lock.lock();
+    ++s_->rounds;
+    s_->served_cv.notify_all();
+  }
+}
+
+// Audio thread, on an output no clock paces: rather than mix silence for a voice that has not
+// been fed `frames` yet, the service thread is woken and waited for, as long as it moves the
+// voices on.
+void Engine::wait_for_voices(std::size_t frames) {
+  std::size_t have = s_->fewest_ready();
+  auto moved = std::chrono::steady_clock::now();
+  while (have < frames) {
+    {
+      std::unique_lock lock(s_->wake_mutex);
+      if (s_->stop_service) return;
+      const std::uint64_t seen = s_->rounds;
+      s_->wake_flag = true;
+      s_->wake_cv.notify_one();
+      s_->served_cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return s_->rounds != seen || s_->stop_service; });
+    }
+    const std::size_t now = s_->fewest_ready();
+    if (now > have) moved = std::chrono::steady_clock::now();
+    else if (std::chrono::steady_clock::now() - moved > unfed_wait) return;
+    have = now;
   }
 }
 
@@ -451,6 +499,7 @@ void Engine::render(float* out, std::size_t frames) noexcept {
   Effect* effect = s.effect.load();
   while (frames > 0) {
     const std::size_t n = std::min(frames, max_block);
+    if (!s.paced.load(std::memory_order_relaxed)) wait_for_voices(n);
     // Only the groups that have a voice are mixed; the others are silence, which their gains
     // only ramp through.
     bool sounding[3] = {false, false, false};

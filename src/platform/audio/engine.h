@@ -44,6 +44,10 @@ class Voice {
   // Adds `frames` frames (interleaved, output channels) into `mix`. Audio thread only: no
   // locks, no allocation, no I/O.
   virtual void render_add(float* mix, std::size_t frames) noexcept = 0;
+  // Frames the voice could mix now without a gap (those it has not been fed yet would be
+  // silence). SIZE_MAX for a voice that never waits for its feeding, or that has nothing more
+  // to come. Read only where the output is not paced by a clock (see Device::paced).
+  virtual std::size_t ready() const noexcept { return SIZE_MAX; }
 
  private:
   Group group_;
@@ -133,6 +137,7 @@ class Engine {
   void restart_if_silent();
   void check_devices();
   void service_loop();
+  void wait_for_voices(std::size_t frames);
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -14,8 +14,15 @@ namespace audio {
 
 namespace {
 
-// The rate used when the sound system does not say what its device runs at.
+// The rate used when the sound system does not say what its device runs at (SDL's disk
+// driver, say), unless SDL_AUDIO_FREQUENCY names one.
 constexpr int fallback_rate = 48000;
+
+int unknown_device_rate() {
+  const char* asked = std::getenv("SDL_AUDIO_FREQUENCY");
+  const int rate = asked ? std::atoi(asked) : 0;
+  return rate >= 8000 && rate <= 384000 ? rate : fallback_rate;
+}
 // Frames per callback: large enough to keep the CPU low, short enough for a quick start.
 constexpr Uint16 period_frames = 1024;
 
@@ -77,6 +84,12 @@ class SdlDevice final : public Device {
   }
   Format capture_format() const override { return in_format_; }
   bool realtime() const override { return true; }
+  // SDL's disk driver without its delay writes its file as fast as the engine renders.
+  bool paced() const override {
+    const char* driver = out_ != 0 ? SDL_GetCurrentAudioDriver() : nullptr;
+    const char* delay = std::getenv("SDL_DISKAUDIODELAY");
+    return !(driver && std::string(driver) == "disk" && delay && *delay && std::atoi(delay) == 0);
+  }
   void set_idle(bool idle) override {
     if (pulse_) pulse_->set_idle(idle);
     if (out_ != 0) SDL_PauseAudioDevice(out_, idle ? 1 : 0);
@@ -137,7 +150,7 @@ class SdlDevice final : public Device {
   // output is taken as it is, with no second conversion on the way.
   int device_rate(const std::string& name, bool capture) {
     if (!audio_started_ && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_started_ = true;
-    if (!audio_started_) return fallback_rate;
+    if (!audio_started_) return unknown_device_rate();
     const int is_capture = capture ? 1 : 0;
     SDL_AudioSpec spec{};
     if (name.empty()) {
@@ -149,14 +162,14 @@ class SdlDevice final : public Device {
       // Without a default, the first device stands for it.
       if (SDL_GetNumAudioDevices(is_capture) > 0 && SDL_GetAudioDeviceSpec(0, is_capture, &spec) == 0 && spec.freq > 0)
         return spec.freq;
-      return fallback_rate;
+      return unknown_device_rate();
     }
     for (int i = 0; i < SDL_GetNumAudioDevices(is_capture); ++i) {
       const char* device = SDL_GetAudioDeviceName(i, is_capture);
       if (device && name == device && SDL_GetAudioDeviceSpec(i, is_capture, &spec) == 0 && spec.freq > 0)
         return spec.freq;
     }
-    return fallback_rate;
+    return unknown_device_rate();
   }
 
   // Starts SDL's audio (once) and opens a device. When the driver SDL picked has no device and

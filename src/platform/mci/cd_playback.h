@@ -42,6 +42,9 @@ class CdPlayback final : public audio::Voice {
   std::int64_t position() const;
 
   void render_add(float* mix, std::size_t frames) noexcept override;
+  std::size_t ready() const noexcept override {
+    return input_done_.load(std::memory_order_acquire) ? SIZE_MAX : ring_.readable();
+  }
   // Silences output channels: bit 0 the left, bit 1 the right ("set ... audio ... off").
   void set_muted(unsigned channels) { muted_.store(channels, std::memory_order_relaxed); }
 

@@ -48,6 +48,12 @@ class SequencerVoice final : public audio::Voice {
     ring_.reset(ring_frames + history_frames, channels_);
     mixed_.store(0);
     last_at_.store(0);
+    complete_.store(false);
+  }
+  // The range is rendered to its end: the ring holds all that is still to come.
+  void set_complete(bool complete) { complete_.store(complete, std::memory_order_release); }
+  std::size_t ready() const noexcept override {
+    return complete_.load(std::memory_order_acquire) ? SIZE_MAX : ring_.readable();
   }
   std::size_t room() const { return ring_.writable() > history_frames ? ring_.writable() - history_frames : 0; }
   std::size_t readable() const { return ring_.readable(); }
@@ -89,6 +95,7 @@ class SequencerVoice final : public audio::Voice {
   std::vector<float> scratch_;
   std::atomic<std::uint64_t> mixed_{0};
   std::atomic<std::uint64_t> last_at_{0};
+  std::atomic<bool> complete_{false};
 };
 
 class SequencerDevice final : public Device, public audio::Client {
@@ -197,6 +204,7 @@ class SequencerDevice final : public Device, public audio::Client {
       voice_->write(out, n);
       render_frame_ += static_cast<std::int64_t>(n);
     }
+    voice_->set_complete(render_frame_ >= end_frame_);
   }
 
   // Makes the rendering match the engine's output (it can change between plays).

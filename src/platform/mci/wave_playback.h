@@ -34,6 +34,10 @@ class WavePlayback final : public audio::Voice {
   bool audible() const noexcept override { return !paused_.load() && !finished_.load(); }
 
   void render_add(float* mix, std::size_t frames) noexcept override;
+  std::size_t ready() const noexcept override {
+    if (paused_.load() || input_done_.load(std::memory_order_acquire)) return SIZE_MAX;
+    return ring_.readable();
+  }
 
  private:
   const WaveFormat file_;

@@ -7,8 +7,8 @@ Every function of a LIBRARY (a shared object) that the ARCHIVEs call gets a stub
 name in OUT.cpp. Linked into the program ahead of the libraries, the stubs take those calls, so
 the linker (with --as-needed) records no need of the library: it is loaded by its soname the
 first time one of its functions is called (tools/delay_load_resolver.cpp), and the stub then
-jumps straight to the function. Until the console plays, records or reads a disc, the sound and
-disc libraries are neither loaded nor resident.
+jumps straight to the function. Until the console plays, records, reads a disc or opens a sound
+card's mixer, the sound, disc and card-mixer libraries are neither loaded nor resident.
 """
 import subprocess
 import sys

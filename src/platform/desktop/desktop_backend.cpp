@@ -210,6 +210,19 @@ class FaceWidget : public QWidget {
   QPoint drag_offset_;
 };
 
+void set_program_icon() {
+  const auto* icon = find_file_resource(program_resources().icons, "KELVOICON");
+  if (!icon) return;
+  // Read as what it is: a reader left to guess would load every image plugin to ask it.
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(icon->data),
+                                             static_cast<qsizetype>(icon->size));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QImage image = reader.read();
+  if (!image.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
+
 class DesktopBackend : public Backend {
  public:
   DesktopBackend(int& argc, char** argv) : app_(argc, argv) {
@@ -222,16 +235,9 @@ class DesktopBackend : public Backend {
     wake_timer_.setSingleShot(true);
     wake_timer_.setTimerType(Qt::PreciseTimer);
     dispatcher_ = QAbstractEventDispatcher::instance(QThread::currentThread());
-    if (const auto* icon = find_file_resource(program_resources().icons, "KELVOICON")) {
-      // Read as what it is: a reader left to guess would load every image plugin to ask it.
-      QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(icon->data),
-                                                 static_cast<qsizetype>(icon->size));
-      QBuffer buffer(&bytes);
-      QImageReader reader(&buffer, "png");
-      reader.setAutoDetectImageFormat(false);
-      const QImage image = reader.read();
-      if (!image.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
-    }
+    // The program's icon is read once the loop first runs: the first window is up by then, and
+    // the desktop takes a window's icon whenever it is set.
+    QTimer::singleShot(0, [] { set_program_icon(); });
     // A signal that ends the session wakes the loop through this pipe; the message loop does
     // the rest.
     const int signal_pipe = watch_end_signals();

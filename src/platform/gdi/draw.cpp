@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <QPainter>
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/gdi/gdi_internal.h"
@@ -132,38 +133,56 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, i
   // Only pixels that change are drawn: a copy that leaves the picture as it was (a display
   // drawn again with what it already shows) has nothing to show on the screen.
   int left = di.width(), top = di.height(), right = -1, bottom = -1;
-  for (const QRect& r : region) {
-    for (int yy = r.top(); yy <= r.bottom(); ++yy) {
-      const unsigned char* sl = si.constScanLine(yy + dy);
-      unsigned char* dl = di.scanLine(yy);
-      auto* dl32 = reinterpret_cast<QRgb*>(dl);
-      int first = -1, last = -1;
-      auto store = [&](auto* line, int xx, auto value) {
-        if (line[xx] == value) return;
-        line[xx] = value;
-        if (first < 0) first = xx;
-        last = xx;
-      };
-      for (int xx = r.left(); xx <= r.right(); ++xx) {
-        int sx = xx + dx;
-        if (src8 && dst8) {
-          store(dl, xx, same_table ? sl[sx] : index_map[sl[sx]]);
-        } else if (src8) {
-          store(dl32, xx, colour_of[sl[sx]]);
-        } else if (dst8) {
-          QRgb c = reinterpret_cast<const QRgb*>(sl)[sx] | 0xFF000000u;
+  auto changed_row = [&](int yy, int first, int last) {
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, yy);
+    bottom = std::max(bottom, yy);
+  };
+  // Each row of the region: what already matches at both ends is skipped, the rest copied in
+  // one pass. `pixel(source_line, sx)` is what source column sx stores in the destination.
+  auto copy_rows = [&](auto* line_type, auto pixel) {
+    using Pixel = std::remove_pointer_t<decltype(line_type)>;
+    for (const QRect& r : region) {
+      for (int yy = r.top(); yy <= r.bottom(); ++yy) {
+        const unsigned char* sl = si.constScanLine(yy + dy);
+        auto* dl = reinterpret_cast<Pixel*>(di.scanLine(yy));
+        int first = r.left(), last = r.right();
+        while (first <= last && dl[first] == pixel(sl, first + dx)) ++first;
+        if (first > last) continue;
+        while (dl[last] == pixel(sl, last + dx)) --last;
+        for (int xx = first; xx <= last; ++xx) dl[xx] = pixel(sl, xx + dx);
+        changed_row(yy, first, last);
+      }
+    }
+  };
+  auto source32 = [](const unsigned char* sl, int x) { return reinterpret_cast<const QRgb*>(sl)[x]; };
+  if (same_table) {
+    copy_rows(static_cast<unsigned char*>(nullptr), [](const unsigned char* sl, int x) { return sl[x]; });
+  } else if (src8 && dst8) {
+    copy_rows(static_cast<unsigned char*>(nullptr), [&](const unsigned char* sl, int x) { return index_map[sl[x]]; });
+  } else if (src8) {
+    copy_rows(static_cast<QRgb*>(nullptr), [&](const unsigned char* sl, int x) { return colour_of[sl[x]]; });
+  } else if (!dst8) {
+    copy_rows(static_cast<QRgb*>(nullptr), source32);
+  } else {
+    // A colour source on a palette display: each colour's nearest entry, looked up once.
+    for (const QRect& r : region) {
+      for (int yy = r.top(); yy <= r.bottom(); ++yy) {
+        const unsigned char* sl = si.constScanLine(yy + dy);
+        unsigned char* dl = di.scanLine(yy);
+        int first = -1, last = -1;
+        for (int xx = r.left(); xx <= r.right(); ++xx) {
+          QRgb c = source32(sl, xx + dx) | 0xFF000000u;
           auto it = cache.find(c);
           if (it == cache.end()) it = cache.emplace(c, nearest_index(dt_table, c)).first;
-          store(dl, xx, it->second);
-        } else {
-          store(dl32, xx, reinterpret_cast<const QRgb*>(sl)[sx]);
+          if (dl[xx] == it->second) continue;
+          dl[xx] = it->second;
+          if (first < 0) first = xx;
+          last = xx;
         }
+        if (first >= 0) changed_row(yy, first, last);
       }
-      if (first < 0) continue;
-      left = std::min(left, first);
-      right = std::max(right, last);
-      top = std::min(top, yy);
-      bottom = yy > bottom ? yy : bottom;
     }
   }
   if (right >= 0) mark_drawn(d, QRect(QPoint(left, top), QPoint(right, bottom)));

@@ -209,7 +209,10 @@ Bitmap* decode_bmp(const unsigned char* data, std::size_t size) {
     for (int y = 0; y < rows; ++y) {
       const unsigned char* src = data + offset + stride * (bottom_up ? rows - 1 - y : y);
       unsigned char* dst = b->image.scanLine(y);
-      for (int x = 0; x < width; ++x) dst[x] = std::min<unsigned>(src[x], used - 1);
+      // An index past the colour table stands for its last colour.
+      const auto top = static_cast<unsigned char>(used - 1);
+      if (top == 255) std::memcpy(dst, src, static_cast<std::size_t>(width));
+      else for (int x = 0; x < width; ++x) dst[x] = std::min(src[x], top);
     }
   } else {
     b->image = QImage(width, rows, QImage::Format_RGB32);

@@ -9,11 +9,12 @@ namespace audio {
 
 namespace {
 
-// What the server holds ahead of the speaker, and how much room it waits for before it asks
-// for more: the server and the console wake about ten times a second while sound plays. (A
-// request of half the buffer or more makes the server work many times harder.)
+// What the server holds ahead of the speaker. How much room it waits for before it asks for
+// more is left to the server: it then splits the buffer between the stream and the sink so that
+// it wakes about half as often as with a request of a quarter of the buffer, for the same delay
+// between a change (a volume step) and hearing it. (A request of half the buffer or more makes
+// the server work many times harder.)
 constexpr pa_usec_t buffer_usec = 400 * 1000;
-constexpr pa_usec_t request_usec = 100 * 1000;
 constexpr int channels = 2;
 
 class Pulse final : public PulseOutput {
@@ -56,7 +57,7 @@ class Pulse final : public PulseOutput {
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(buffer_usec, &spec));
     attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(request_usec, &spec));
+    attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);

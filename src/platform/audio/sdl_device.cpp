@@ -23,6 +23,7 @@ int unknown_device_rate() {
   const int rate = asked ? std::atoi(asked) : 0;
   return rate >= 8000 && rate <= 384000 ? rate : fallback_rate;
 }
+
 // Frames per callback: large enough to keep the CPU low, short enough for a quick start.
 constexpr Uint16 period_frames = 1024;
 

@@ -2,6 +2,9 @@
 // opens again as soon as it is given something good.
 #include "sequencer/sequencer_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using SequencerBadInput = SequencerFixture;
@@ -39,6 +42,11 @@ TEST_F(SequencerBadInput, UnplayableFilesAreRefusedWithAnError) {
 TEST_F(SequencerBadInput, AMissingOrBrokenSoundfontIsAnErrorAtOpen) {
   const std::string file = write("good.mid", good_file());
   const std::string broken = write("broken.sf2", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 's', 'f', 'b', 'k'});
+  // A whole soundfont whose samples end early: its headers promise more than the file holds.
+  std::ifstream whole(soundfont, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  bytes.resize(bytes.size() / 2);
+  const std::string cut = write("cut.sf2", bytes);
   const struct {
     const char* name;
     std::string soundfont;
@@ -46,6 +54,7 @@ TEST_F(SequencerBadInput, AMissingOrBrokenSoundfontIsAnErrorAtOpen) {
   } cases[] = {
       {"missing", (folder_ / "none.sf2").string(), MCIERR_DEVICE_NOT_INSTALLED},
       {"broken", broken, MCIERR_DRIVER},
+      {"cut short", cut, MCIERR_DRIVER},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,6 +32,8 @@ constexpr auto idle_after = std::chrono::seconds(2);
 // An output no clock paces waits this long for a voice that is fed no further before it mixes
 // the voice's gap as silence (a device that is closing, a stopped source).
 constexpr auto unfed_wait = std::chrono::milliseconds(100);
+// With no voice at all, such an output rests at most this long per call.
+constexpr std::chrono::microseconds max_silent_rest = std::chrono::milliseconds(50);
 
 // A stereo gain that ramps toward its target on the audio thread.
 struct Gain {
@@ -158,12 +160,13 @@ struct Engine::State {
     return fewest;
   }
 
-  bool busy() const {
-    if (capture_on.load()) return true;
+  bool any_voice() const {
     for (auto& v : voices)
       if (v.load()) return true;
     return false;
   }
+
+  bool busy() const { return capture_on.load() || any_voice(); }
 };
 
 Engine::Engine() : s_(std::make_unique<State>()) {}
@@ -294,6 +297,16 @@ void Engine::wait_for_voices(std::size_t frames) {
   }
 }
 
+// Audio thread, on an output no clock paces, with no voice to mix: the silence goes out at
+// about the pace a clock would give it rather than as fast as the output takes it, until a
+// voice comes.
+void Engine::rest_while_silent(std::size_t frames) {
+  const int rate = std::max(1, s_->out_format.rate);
+  const auto span = std::chrono::microseconds(static_cast<std::int64_t>(frames) * 1000000 / rate);
+  std::unique_lock lock(s_->wake_mutex);
+  s_->served_cv.wait_for(lock, std::min(span, max_silent_rest), [this] { return s_->any_voice() || s_->stop_service; });
+}
+
 bool Engine::output_lost() const { return s_->output_lost.load(); }
 
 bool Engine::capture_lost(const void* owner) const { return owner && s_->capture_lost_owner.load() == owner; }
@@ -341,6 +354,7 @@ void Engine::add_voice(Voice* voice) {
     else insert();
   }
   wake();
+  s_->served_cv.notify_all();  // an unpaced output resting in silence mixes it at once
 }
 
 void Engine::restart_if_silent() {
@@ -497,6 +511,7 @@ void Engine::render(float* out, std::size_t frames) noexcept {
   const int ch = std::clamp(s.out_format.channels, 1, max_channels);
   const float step = static_cast<float>(1.0 / (ramp_seconds * std::max(1, s.out_format.rate)));
   Effect* effect = s.effect.load();
+  if (!s.paced.load(std::memory_order_relaxed) && !s.any_voice()) rest_while_silent(frames);
   while (frames > 0) {
     const std::size_t n = std::min(frames, max_block);
     if (!s.paced.load(std::memory_order_relaxed)) wait_for_voices(n);

@@ -138,6 +138,7 @@ class Engine {
   void check_devices();
   void service_loop();
   void wait_for_voices(std::size_t frames);
+  void rest_while_silent(std::size_t frames);
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -1,8 +1,12 @@
 #include "platform/mci/sequencer_synth.h"
 
 #include <fluidsynth.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -36,6 +40,39 @@ void quiet_logging() {
     fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
   });
 }
+
+// The soundfont is read through stdio as the synthesizer's own reader does, except that a
+// block of samples is read into memory the kernel has already given pages: the synthesizer
+// reads each instrument's samples into fresh memory, and taking its pages one fault at a
+// time while the file is copied in costs more than the copy.
+constexpr std::size_t populated_from = 64 * 1024;
+
+void* open_soundfont(const char* path) { return std::fopen(path, "rb"); }
+
+int read_soundfont(void* buf, fluid_long_long_t count, void* file) {
+  if (count <= 0) return count == 0 ? FLUID_OK : FLUID_FAILED;
+  const auto size = static_cast<std::size_t>(count);
+#ifdef MADV_POPULATE_WRITE
+  if (size >= populated_from) {
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(buf) + page - 1) & ~(page - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(buf) + size) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: a failure only costs the faults
+  }
+#endif
+  return std::fread(buf, 1, size, static_cast<std::FILE*>(file)) == size ? FLUID_OK : FLUID_FAILED;
+}
+
+int seek_soundfont(void* file, fluid_long_long_t offset, int origin) {
+  return ::fseeko(static_cast<std::FILE*>(file), static_cast<off_t>(offset), origin) == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
+fluid_long_long_t tell_soundfont(void* file) {
+  const off_t at = ::ftello(static_cast<std::FILE*>(file));
+  return at < 0 ? FLUID_FAILED : at;
+}
+
+int close_soundfont(void* file) { return std::fclose(static_cast<std::FILE*>(file)) == 0 ? FLUID_OK : FLUID_FAILED; }
 
 }  // namespace
 
@@ -95,6 +132,11 @@ MCIERROR Synthesizer::load(const std::string& soundfont, int rate) {
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) return MCIERR_OUT_OF_MEMORY;
+  // Tried before the synthesizer's own loaders, which still take what this one cannot read.
+  if (fluid_sfloader_t* loader = new_fluid_defsfloader(settings_)) {
+    fluid_sfloader_set_callbacks(loader, open_soundfont, read_soundfont, seek_soundfont, tell_soundfont, close_soundfont);
+    fluid_synth_add_sfloader(synth_, loader);  // the synthesizer owns it from here
+  }
   if (fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) return MCIERR_DRIVER;
   soundfont_ = soundfont;
   rate_ = rate;

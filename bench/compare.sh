@@ -7,12 +7,14 @@
 #
 # Installs nothing: a peer that is missing is left out of its row. Needs pulseaudio (a daemon of
 # its own with a null sink is started here, at SERVER_RATE) and Xvfb for the window rows.
-# Settings: RUNS (5) alternating runs per row, of which the median is printed; MUSIC_SECONDS
-# (60) the length of the WAV and MIDI files; IDLE_SECONDS (10) the idle measure.
+# Settings: RUNS (5) alternating runs per row, of which the median is printed; OFFLINE_RUNS (RUNS,
+# at least 9) those of the unpaced rows; MUSIC_SECONDS (60) the length of the WAV and MIDI
+# files; IDLE_SECONDS (10) the idle measure.
 set -uo pipefail
 build=$(cd "${1:?give the build folder}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 runs=${RUNS:-5}
+offline_runs=${OFFLINE_RUNS:-$((runs > 9 ? runs : 9))}
 music=${MUSIC_SECONDS:-60}
 idle=${IDLE_SECONDS:-10}
 rate=${SERVER_RATE:-44100}
@@ -194,12 +196,15 @@ fi
 # Unpaced: SDL's disk driver without its real-time delay, into /dev/null, so that the figures
 # are the decoding, resampling, synthesis and mixing alone. The driver has no rate of its own:
 # it is asked for the rate the peers render at, as a sound server at that rate would be.
+# These rows are a few seconds a run, and a run of any synthesizer here now and then takes a
+# third longer than the others (the same library in a twenty-line program does too): they get
+# more runs than the rest, so that the median stands for the usual run.
 if has sox; then
   sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 10 sine 440 sine 660
   sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 600 sine 440 sine 660
 fi
 unpaced=(env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=0 SDL_AUDIO_FREQUENCY="$rate")
-for i in $(seq "$runs"); do
+for i in $(seq "$offline_runs"); do
   if [ -s "$work/long.wav" ]; then
     run wav10.kelvox "${unpaced[@]}" "$mci" "open \"$work/short.wav\" type waveaudio alias a" "play a wait" "close a"
     run wav600.kelvox "${unpaced[@]}" "$mci" "open \"$work/long.wav\" type waveaudio alias a" "play a wait" "close a"
@@ -214,7 +219,7 @@ if [ -s "$work/wav600.kelvox" ]; then
   fixed=$(echo "$c10 $per" | awk '{printf "%.3f", $1 - 10 * $2}')
   echo "a 600 s WAV vs a 10 s one (unpaced): CPU $c600 s vs $c10 s = $per CPU-s per s of sound + $fixed s; peak memory $(median wav600.kelvox 3) kB vs $(median wav10.kelvox 3) kB (goal: linear, flat)"
 fi
-line="offline MIDI render of the ${music} s file, CPU s:"
+line="offline MIDI render of the ${music} s file ($offline_runs alternating runs), CPU s:"
 for p in kelvox timidity fluidsynth; do
   [ -s "$work/render.$p" ] && line="$line $p $(median "render.$p" 1);"
 done

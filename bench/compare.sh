@@ -196,9 +196,9 @@ fi
 # Unpaced: SDL's disk driver without its real-time delay, into /dev/null, so that the figures
 # are the decoding, resampling, synthesis and mixing alone. The driver has no rate of its own:
 # it is asked for the rate the peers render at, as a sound server at that rate would be.
-# These rows are a few seconds a run, and a run of any synthesizer here now and then takes a
-# third longer than the others (the same library in a twenty-line program does too): they get
-# more runs than the rest, so that the median stands for the usual run.
+# These rows are a few seconds a run, and now and then a run that synthesizes takes a third
+# longer than the others (a twenty-line program on the same synthesizer library does too): they
+# get more runs than the rest, so that the median stands for the usual run.
 if has sox; then
   sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 10 sine 440 sine 660
   sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 600 sine 440 sine 660

@@ -140,9 +140,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, i
     bottom = std::max(bottom, yy);
   };
   // Each row of the region: what already matches at both ends is skipped, the rest copied in
-  // one pass. `pixel(source_line, sx)` is what source column sx stores in the destination.
-  auto copy_rows = [&](auto* line_type, auto pixel) {
-    using Pixel = std::remove_pointer_t<decltype(line_type)>;
+  // one pass. `pixel(source_line, sx)` is what source column sx stores in the destination, whose
+  // pixels are of type Pixel.
+  auto copy_rows = [&]<typename Pixel>(std::type_identity<Pixel>, auto pixel) {
     for (const QRect& r : region) {
       for (int yy = r.top(); yy <= r.bottom(); ++yy) {
         const unsigned char* sl = si.constScanLine(yy + dy);
@@ -156,34 +156,25 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, i
       }
     }
   };
+  constexpr std::type_identity<unsigned char> index_pixels;
+  constexpr std::type_identity<QRgb> colour_pixels;
   auto source32 = [](const unsigned char* sl, int x) { return reinterpret_cast<const QRgb*>(sl)[x]; };
   if (same_table) {
-    copy_rows(static_cast<unsigned char*>(nullptr), [](const unsigned char* sl, int x) { return sl[x]; });
+    copy_rows(index_pixels, [](const unsigned char* sl, int x) { return sl[x]; });
   } else if (src8 && dst8) {
-    copy_rows(static_cast<unsigned char*>(nullptr), [&](const unsigned char* sl, int x) { return index_map[sl[x]]; });
+    copy_rows(index_pixels, [&](const unsigned char* sl, int x) { return index_map[sl[x]]; });
   } else if (src8) {
-    copy_rows(static_cast<QRgb*>(nullptr), [&](const unsigned char* sl, int x) { return colour_of[sl[x]]; });
+    copy_rows(colour_pixels, [&](const unsigned char* sl, int x) { return colour_of[sl[x]]; });
   } else if (!dst8) {
-    copy_rows(static_cast<QRgb*>(nullptr), source32);
+    copy_rows(colour_pixels, source32);
   } else {
     // A colour source on a palette display: each colour's nearest entry, looked up once.
-    for (const QRect& r : region) {
-      for (int yy = r.top(); yy <= r.bottom(); ++yy) {
-        const unsigned char* sl = si.constScanLine(yy + dy);
-        unsigned char* dl = di.scanLine(yy);
-        int first = -1, last = -1;
-        for (int xx = r.left(); xx <= r.right(); ++xx) {
-          QRgb c = source32(sl, xx + dx) | 0xFF000000u;
-          auto it = cache.find(c);
-          if (it == cache.end()) it = cache.emplace(c, nearest_index(dt_table, c)).first;
-          if (dl[xx] == it->second) continue;
-          dl[xx] = it->second;
-          if (first < 0) first = xx;
-          last = xx;
-        }
-        if (first >= 0) changed_row(yy, first, last);
-      }
-    }
+    copy_rows(index_pixels, [&](const unsigned char* sl, int x) {
+      const QRgb c = source32(sl, x) | 0xFF000000u;
+      auto it = cache.find(c);
+      if (it == cache.end()) it = cache.emplace(c, nearest_index(dt_table, c)).first;
+      return it->second;
+    });
   }
   if (right >= 0) mark_drawn(d, QRect(QPoint(left, top), QPoint(right, bottom)));
   return TRUE;

@@ -206,11 +206,11 @@ Bitmap* decode_bmp(const unsigned char* data, std::size_t size) {
     }
     b->image = QImage(width, rows, QImage::Format_Indexed8);
     b->image.setColorTable(colours);
+    // An index past the colour table stands for its last colour.
+    const auto top = static_cast<unsigned char>(used - 1);
     for (int y = 0; y < rows; ++y) {
       const unsigned char* src = data + offset + stride * (bottom_up ? rows - 1 - y : y);
       unsigned char* dst = b->image.scanLine(y);
-      // An index past the colour table stands for its last colour.
-      const auto top = static_cast<unsigned char>(used - 1);
       if (top == 255) std::memcpy(dst, src, static_cast<std::size_t>(width));
       else for (int x = 0; x < width; ++x) dst[x] = std::min(src[x], top);
     }

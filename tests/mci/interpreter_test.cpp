@@ -89,10 +89,21 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{MCI_PLAY, {"from", "1:2"}, MCI_FORMAT_MILLISECONDS, 0, MCI_FROM, 0x201, 0, 0},
         ArgsCase{MCI_PLAY, {"from", "0:256"}, MCI_FORMAT_TMSF, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
         ArgsCase{MCI_PLAY, {"from", "1:2:3:4:5"}, MCI_FORMAT_TMSF, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
-        ArgsCase{MCI_PLAY, {"from", "1::2"}, MCI_FORMAT_TMSF, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
+        // An empty field is 0, but a number needs a digit.
+        ArgsCase{MCI_PLAY, {"from", "1::2"}, MCI_FORMAT_TMSF, 0, MCI_FROM, 0x20001, 0, 0},
+        ArgsCase{MCI_PLAY, {"from", ":1"}, MCI_FORMAT_MILLISECONDS, 0, MCI_FROM, 256, 0, 0},
+        ArgsCase{MCI_PLAY, {"from", "250::"}, MCI_FORMAT_MILLISECONDS, 0, MCI_FROM, 250, 0, 0},
+        ArgsCase{MCI_PLAY, {"from", "::"}, MCI_FORMAT_MILLISECONDS, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
+        ArgsCase{MCI_PLAY, {"from", "0x10"}, MCI_FORMAT_MILLISECONDS, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
         ArgsCase{MCI_PLAY, {"from", "-5"}, MCI_FORMAT_MILLISECONDS, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
         ArgsCase{MCI_PLAY, {"from", "99999999999"}, MCI_FORMAT_MILLISECONDS, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
-        ArgsCase{MCI_PLAY, {"from"}, MCI_FORMAT_MILLISECONDS, MCIERR_MISSING_PARAMETER, 0, 0, 0, 0},
+        ArgsCase{MCI_PLAY, {"from"}, MCI_FORMAT_MILLISECONDS, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
+        ArgsCase{MCI_STATUS, {"length", "track"}, 0, MCIERR_BAD_INTEGER, 0, 0, 0, 0},
+        // A word where a query's item belongs that no device knows, or a number in hex.
+        ArgsCase{MCI_STATUS, {"wobble"}, 0, MCIERR_BAD_CONSTANT, 0, 0, 0, 0},
+        ArgsCase{MCI_STATUS, {"0x4"}, 0, MCIERR_BAD_CONSTANT, 0, 0, 0, 0},
+        ArgsCase{MCI_SET, {"time", "format"}, 0, MCIERR_MISSING_PARAMETER, 0, 0, 0, 0},
+        ArgsCase{MCI_SET, {"video", "on"}, 0, 0, MCI_SET_VIDEO | MCI_SET_ON, 0, 0, 0},
         ArgsCase{MCI_PLAY, {"notify", "notify"}, 0, MCIERR_DUPLICATE_FLAGS, 0, 0, 0, 0},
         ArgsCase{MCI_PLAY, {"loudly"}, 0, MCIERR_UNRECOGNIZED_KEYWORD, 0, 0, 0, 0},
         ArgsCase{MCI_SEEK, {"to", "start"}, 0, 0, MCI_SEEK_TO_START, 0, 0, 0},
@@ -138,7 +149,7 @@ TEST(ErrorStrings, EveryCodeWeReturnHasATextThatFitsTheConsolesBuffer) {
       MCIERR_NULL_PARAMETER_BLOCK, MCIERR_NEW_REQUIRES_ALIAS, MCIERR_NONAPPLICABLE_FUNCTION,
       MCIERR_FILENAME_REQUIRED, MCIERR_EXTRA_CHARACTERS, MCIERR_WAVE_INPUTSINUSE,
       MCIERR_WAVE_OUTPUTSUNSUITABLE, MCIERR_WAVE_INPUTSUNSUITABLE, MCIERR_FILE_READ, MCIERR_FILE_WRITE,
-      MCIERR_UNSAFE_FILE_NAME, MCIERR_RECORDING_WRITE};
+      MCIERR_UNSAFE_FILE_NAME, MCIERR_RECORDING_WRITE, MCIERR_BAD_CONSTANT, MCIERR_NOTIFY_ON_AUTO_OPEN};
   for (MCIERROR code : codes) {
     char text[512];
     ASSERT_TRUE(mciGetErrorStringA(code, text, sizeof text)) << code;
@@ -256,9 +267,14 @@ TEST_F(Interpreter, NoticesFollowTheRanges) {
   last->notices->ended();  // nothing pending any more
   EXPECT_EQ(take_notices(), N{});
 
+  // A new play cuts the range: aborted, though the new one asks for a notice too.
   ASSERT_EQ(send("play one notify"), 0u);
   ASSERT_EQ(send("play one notify"), 0u);
-  EXPECT_EQ(take_notices(), (N{{MCI_NOTIFY_SUPERSEDED, id}}));
+  EXPECT_EQ(take_notices(), (N{{MCI_NOTIFY_ABORTED, id}}));
+  // A query with notify leaves the range playing; its notice takes the range's place.
+  ASSERT_EQ(send("status one mode notify"), 0u);
+  EXPECT_EQ(take_notices(), (N{{MCI_NOTIFY_SUPERSEDED, id}, {MCI_NOTIFY_SUCCESSFUL, id}}));
+  ASSERT_EQ(send("play one notify"), 0u);
   ASSERT_EQ(send("stop one"), 0u);
   EXPECT_EQ(take_notices(), (N{{MCI_NOTIFY_ABORTED, id}}));
 

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"Stop", {"stop tape1"}, {MCI_NOTIFY_ABORTED}},
         NoticeCase{"Seek", {"seek tape1 to start"}, {MCI_NOTIFY_ABORTED}},
         NoticeCase{"PlayWithoutNotify", {"play tape1"}, {MCI_NOTIFY_ABORTED}},
-        NoticeCase{"PlayWithNotify", {"play tape1 notify"}, {MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_SUCCESSFUL}},
+        NoticeCase{"PlayWithNotify", {"play tape1 notify"}, {MCI_NOTIFY_ABORTED, MCI_NOTIFY_SUCCESSFUL}},
         // A pause ends the notice of the range it holds, as on every device.
         NoticeCase{"PauseThenPlayNotify", {"pause tape1", "play tape1 notify"}, {MCI_NOTIFY_ABORTED, MCI_NOTIFY_SUCCESSFUL}},
         NoticeCase{"PauseAndResume", {"pause tape1", "resume tape1"}, {MCI_NOTIFY_ABORTED}},

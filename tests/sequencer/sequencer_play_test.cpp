@@ -78,8 +78,8 @@ TEST_F(SequencerPlay, RangesPauseAndSeekAreExactInMilliseconds) {
   EXPECT_EQ(position(), 1400);
   ASSERT_EQ(send("play mymidi from 500 to 900 notify"), 0u);
   advance(0);
-  // The pause ended the first notice; the second play's is superseded by the third.
-  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_ABORTED, id()}, {MCI_NOTIFY_SUPERSEDED, id()}}));
+  // The pause ended the first notice; the third play cut the second's range short.
+  EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_ABORTED, id()}, {MCI_NOTIFY_ABORTED, id()}}));
   advance(399);
   EXPECT_EQ(notices.size(), 2u);
   advance(2);

@@ -40,7 +40,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     switch (r.message) {
       case MCI_PLAY: return play(r);
       case MCI_PAUSE: return pause();
-      case MCI_RESUME: return resume();
+      case MCI_RESUME: return MCIERR_UNSUPPORTED_FUNCTION;
       case MCI_STOP: return stop();
       case MCI_SEEK: return seek(r);
       case MCI_STATUS: return status(r, reply);
@@ -57,6 +57,8 @@ class CdAudioDevice final : public Device, public audio::Client {
     std::unique_lock lock(mutex_);
     wait_while(lock, changed_, [this] { return mode_ == Mode::playing; });
   }
+
+  void catch_up() override { service(); }
 
   void service() override {
     std::unique_lock lock(mutex_, std::try_to_lock);
@@ -81,7 +83,7 @@ class CdAudioDevice final : public Device, public audio::Client {
   }
 
  private:
-  enum class Mode { stopped, playing, paused };
+  enum class Mode { stopped, playing };
 
   // Every change of mode is told to a command waiting for its range.
   void set_mode(Mode mode) {
@@ -127,7 +129,8 @@ class CdAudioDevice final : public Device, public audio::Client {
         return MCI_MAKE_TMSF(t->number, MCI_MSF_MINUTE(msf), MCI_MSF_SECOND(msf), MCI_MSF_FRAME(msf));
       }
       case MCI_FORMAT_MSF: return pack_msf(sector + cd_msf_offset);
-      default: return static_cast<DWORD>(frames * 1000 / cd_rate);
+      // Milliseconds count from the same origin as MSF: the first track starts at 2000 or later.
+      default: return static_cast<DWORD>((frames + frames_of(cd_msf_offset)) * 1000 / cd_rate);
     }
   }
   DWORD pack_length(std::int64_t sectors) const {
@@ -150,7 +153,7 @@ class CdAudioDevice final : public Device, public audio::Client {
                  cd_msf_offset;
         break;
       default: {
-        const std::int64_t f = std::int64_t{value} * cd_rate / 1000;
+        const std::int64_t f = std::int64_t{value} * cd_rate / 1000 - frames_of(cd_msf_offset);
         if (f < frames_of(toc_->tracks.front().start) || f > frames_of(toc_->leadout)) return MCIERR_OUTOFRANGE;
         *frames = f;
         return 0;
@@ -177,8 +180,7 @@ class CdAudioDevice final : public Device, public audio::Client {
     notices_->aborted();
   }
 
-  // `resuming`: a paused range goes on, and its notice with it.
-  MCIERROR start(std::int64_t from, std::int64_t to, bool resuming = false) {
+  MCIERROR start(std::int64_t from, std::int64_t to) {
     if (to < from) return MCIERR_OUTOFRANGE;
     // Only audio is played: a range starting in a data track is refused, one running into a
     // data track ends where it starts.
@@ -188,12 +190,8 @@ class CdAudioDevice final : public Device, public audio::Client {
       if (t.start > first->start && !t.audio) to = std::min(to, frames_of(t.start));
     std::string why;
     if (!audio::engine().start_output(&why)) return MCIERR_WAVE_OUTPUTSUNSUITABLE;
-    if (resuming) {
-      set_mode(Mode::stopped);
-    } else {
-      cut();
-      notices_->defer();
-    }
+    cut();
+    notices_->defer();
     range_to_ = to;
     position_ = from;
     if (from == to) {
@@ -221,22 +219,11 @@ class CdAudioDevice final : public Device, public audio::Client {
     return start(from, to);
   }
 
-  // A pause ends the notice of the range: whatever comes next says nothing more about it.
+  // A pause stops the drive where it is: the device is stopped there (there is no resume; a
+  // play without "from" goes on from the place), and the range's notice says it was cut short.
   MCIERROR pause() {
-    if (mode_ == Mode::playing) {
-      position_ = current();
-      drop_playback();
-      set_mode(Mode::paused);
-      notices_->aborted();
-    }
+    cut();
     return 0;
-  }
-
-  MCIERROR resume() {
-    if (mode_ == Mode::playing) return 0;
-    if (mode_ != Mode::paused) return MCIERR_NONAPPLICABLE_FUNCTION;
-    if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
-    return start(position_, range_to_, true);
   }
 
   MCIERROR stop() {
@@ -267,7 +254,7 @@ class CdAudioDevice final : public Device, public audio::Client {
         const bool present = have_disc(&state);
         if (state == Disc::State::tray_open) reply.value = MCI_MODE_OPEN;
         else if (!present) reply.value = MCI_MODE_NOT_READY;
-        else reply.value = mode_ == Mode::playing ? MCI_MODE_PLAY : mode_ == Mode::paused ? MCI_MODE_PAUSE : MCI_MODE_STOP;
+        else reply.value = mode_ == Mode::playing ? MCI_MODE_PLAY : MCI_MODE_STOP;
         return 0;
       }
       case MCI_STATUS_MEDIA_PRESENT:
@@ -281,6 +268,7 @@ class CdAudioDevice final : public Device, public audio::Client {
         return 0;
       default: break;
     }
+    if ((r.flags & MCI_TRACK) && (r.flags & MCI_STATUS_START)) return MCIERR_FLAGS_NOT_COMPATIBLE;
     if (!have_disc()) return MCIERR_DEVICE_NOT_READY;
     const CdTrack* track = nullptr;
     if (r.flags & MCI_TRACK) {
@@ -314,7 +302,10 @@ class CdAudioDevice final : public Device, public audio::Client {
 
   MCIERROR set(const Request& r) {
     if ((r.flags & MCI_SET_DOOR_OPEN) && (r.flags & MCI_SET_DOOR_CLOSED)) return MCIERR_FLAGS_NOT_COMPATIBLE;
-    if ((r.flags & (MCI_SET_ON | MCI_SET_OFF)) && !(r.flags & MCI_SET_AUDIO)) return MCIERR_UNRECOGNIZED_KEYWORD;
+    if ((r.flags & (MCI_SET_ON | MCI_SET_OFF)) && !(r.flags & (MCI_SET_AUDIO | MCI_SET_VIDEO)))
+      return MCIERR_UNRECOGNIZED_KEYWORD;
+    // "video on|off": a disc has no picture to show or hide; nothing to do.
+    if ((r.flags & MCI_SET_VIDEO) && !(r.flags & (MCI_SET_ON | MCI_SET_OFF))) return MCIERR_MISSING_PARAMETER;
     if (r.flags & MCI_SET_AUDIO) {
       // "audio all|left|right on|off": the channels are silenced or heard again.
       if (!(r.flags & (MCI_SET_ON | MCI_SET_OFF))) return MCIERR_MISSING_PARAMETER;
@@ -409,7 +400,7 @@ class CdAudioDevice final : public Device, public audio::Client {
   Mode mode_ = Mode::stopped;
   std::condition_variable changed_;  // mode_ changed
   std::int64_t position_ = 0;  // CD frames, while not playing
-  std::int64_t range_to_ = 0;  // where the range in progress (or paused) ends
+  std::int64_t range_to_ = 0;  // where the range in progress ends
   std::unique_ptr<CdPlayback> playback_;
   bool threaded_ = false;
   unsigned muted_ = 0;  // channels silenced by "set ... audio ... off"

@@ -164,6 +164,7 @@ constexpr Phrase phrases[] = {
     {MCI_SET,        "audio all",        MCI_SET_AUDIO,  MCI_SET_AUDIO_ALL, Arg::none, Field::none},
     {MCI_SET,        "audio left",       MCI_SET_AUDIO,  MCI_SET_AUDIO_LEFT, Arg::none, Field::none},
     {MCI_SET,        "audio right",      MCI_SET_AUDIO,  MCI_SET_AUDIO_RIGHT, Arg::none, Field::none},
+    {MCI_SET,        "video",            MCI_SET_VIDEO,               0, Arg::none, Field::none},
     {MCI_SET,        "on",               MCI_SET_ON,                  0, Arg::none, Field::none},
     {MCI_SET,        "off",              MCI_SET_OFF,                 0, Arg::none, Field::none},
     {MCI_GETDEVCAPS, "can eject",        MCI_GETDEVCAPS_ITEM, MCI_GETDEVCAPS_CAN_EJECT, Arg::none, Field::none},
@@ -225,10 +226,12 @@ MCIERROR parse_decimal(std::string_view text, DWORD* value) {
 
 // "1000", or "3:2:1" in any time format: up to four fields of 0..255 packed one field per
 // byte, the first in the low byte (as MCI_MAKE_TMSF / MCI_MAKE_MSF / MCI_MAKE_HMS pack them;
-// in milliseconds "0:1" is 256).
+// in milliseconds "0:1" is 256). An empty field is 0 (":1" is 256, "250::" is 250), but the
+// word must hold a digit.
 MCIERROR parse_integer(const Word& w, DWORD* value) {
   if (w.quoted) return MCIERR_BAD_INTEGER;
   if (w.text.find(':') == std::string::npos) return parse_decimal(w.text, value);
+  if (w.text.find_first_of("0123456789") == std::string::npos) return MCIERR_BAD_INTEGER;
   DWORD packed = 0;
   int field = 0;
   std::size_t start = 0;
@@ -236,14 +239,26 @@ MCIERROR parse_integer(const Word& w, DWORD* value) {
     std::size_t colon = w.text.find(':', start);
     if (colon == std::string::npos) colon = w.text.size();
     DWORD part = 0;
-    if (field >= 4 || parse_decimal(std::string_view(w.text).substr(start, colon - start), &part) != 0 || part > 255)
-      return MCIERR_BAD_INTEGER;
+    const std::string_view digits = std::string_view(w.text).substr(start, colon - start);
+    if (field >= 4 || (!digits.empty() && parse_decimal(digits, &part) != 0) || part > 255) return MCIERR_BAD_INTEGER;
     packed |= part << (8 * field);
     ++field;
     start = colon + 1;
   }
   *value = packed;
   return 0;
+}
+
+// Is `word` the first word of a phrase of `message` for any device type? An item that only
+// another type knows ("capability sequencer inputs") is an unknown keyword to this device; a
+// word no type knows, where a query expects its item, is not one of the item's constants.
+bool known_to_some_device(UINT message, const Word& word) {
+  for (const Phrase& p : phrases) {
+    if (p.message != message) continue;
+    const std::string_view first = std::string_view(p.words).substr(0, std::string_view(p.words).find(' '));
+    if (equal_ignoring_case(first, word.text)) return true;
+  }
+  return false;
 }
 
 void store(Request* r, Field field, DWORD v) {
@@ -294,7 +309,10 @@ MCIERROR parse_arguments(UINT message, const std::vector<Word>& args, DWORD, Req
         ++i;
         continue;
       }
-      return args[i].quoted ? MCIERR_EXTRA_CHARACTERS : MCIERR_UNRECOGNIZED_KEYWORD;
+      if (args[i].quoted) return MCIERR_EXTRA_CHARACTERS;
+      // "status x nosuchitem", "status x 0x4": neither an item's name nor its number.
+      if (item_flag && !known_to_some_device(message, args[i])) return MCIERR_BAD_CONSTANT;
+      return MCIERR_UNRECOGNIZED_KEYWORD;
     }
     if ((out->flags & best->flags) != 0) {
       // A second item of a query or a second time format cannot be taken with the first;
@@ -309,7 +327,10 @@ MCIERROR parse_arguments(UINT message, const std::vector<Word>& args, DWORD, Req
     if (best->item) out->item = best->item;
     i += static_cast<std::size_t>(word_count(best->words));
     if (best->arg == Arg::none) continue;
-    if (i >= args.size()) return MCIERR_MISSING_PARAMETER;
+    if (i >= args.size()) {
+      // A number that is not there is not a number ("status x length track").
+      return best->arg == Arg::integer || best->arg == Arg::position ? MCIERR_BAD_INTEGER : MCIERR_MISSING_PARAMETER;
+    }
     const Word& value = args[i++];
     DWORD v = 0;
     MCIERROR e = 0;

@@ -76,7 +76,7 @@ class Notices {
   // The range that owns the pending notice played to its end: MCI_NOTIFY_SUCCESSFUL.
   void ended();
   // A command cut the pending range short (stop, a new play, seek, close): MCI_NOTIFY_ABORTED,
-  // or MCI_NOTIFY_SUPERSEDED when the command that cuts carries notify itself.
+  // whether or not that command carries notify itself.
   void aborted();
   // The pending range could not go on (a write error while recording): MCI_NOTIFY_FAILURE.
   void failed();
@@ -112,6 +112,9 @@ class Device {
   // Called with MCI_WAIT on a command that started a range (play, record): returns when the
   // range is over. The default returns at once.
   virtual void wait_for_range() {}
+  // Before each command: a range whose end has been heard by now is reported ended, so that
+  // the command finds the device stopped and the range's notice already sent.
+  virtual void catch_up() {}
 };
 
 // What an open command gives the driver.
@@ -121,6 +124,8 @@ struct OpenRequest {
   bool new_element = false;  // "open new": an empty recording
   DWORD buffer_seconds = 0;  // "buffer N"; 0 when not given
   DWORD flags = 0;
+  // Opened by a command that named the device (auto-open): that command's message, else 0.
+  UINT auto_open_for = 0;
   Notices* notices = nullptr;  // lives as long as the device
 };
 

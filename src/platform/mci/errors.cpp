@@ -43,6 +43,7 @@ constexpr struct {
     {MCIERR_INVALID_FILE, "The file cannot be played: it is damaged, or it is not a sound file in a format this device reads."},
     {MCIERR_NULL_PARAMETER_BLOCK, "A null parameter block was passed to MCI."},
     {MCIERR_NEW_REQUIRES_ALIAS, "An alias must be used with the 'new' device name."},
+    {MCIERR_NOTIFY_ON_AUTO_OPEN, "The notify flag is illegal with auto-open."},
     {MCIERR_NONAPPLICABLE_FUNCTION, "The specified MCI command sequence cannot be performed in the given order. Correct the command sequence and then try again."},
     {MCIERR_FILENAME_REQUIRED, "A valid file name is required."},
     {MCIERR_EXTRA_CHARACTERS, "Cannot specify extra characters after a string enclosed in quotation marks."},

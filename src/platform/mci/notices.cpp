@@ -26,9 +26,11 @@ void Notices::ended() {
   post_locked(MCI_NOTIFY_SUCCESSFUL);
 }
 
+// A range that a command cuts short is aborted, whether or not that command asks for a notice
+// of its own: superseded is only for a range that goes on while a later notice replaces its.
 void Notices::aborted() {
   std::lock_guard lock(mutex_);
-  post_locked(running_ && running_notify_ ? MCI_NOTIFY_SUPERSEDED : MCI_NOTIFY_ABORTED);
+  post_locked(MCI_NOTIFY_ABORTED);
 }
 
 void Notices::failed() {

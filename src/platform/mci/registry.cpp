@@ -102,13 +102,17 @@ bool has_extension(const std::string& path) {
 }
 
 // Opens a device: `device_word` is "new", a type, "type!file" or a file.
-MCIERROR open_device(const Word& device_word, const OpenWords& words, HWND callback, MCIDEVICEID* id_out) {
+// `auto_open_for`: the message of the command that opens it by naming it, else 0.
+MCIERROR open_device(const Word& device_word, const OpenWords& words, HWND callback, MCIDEVICEID* id_out,
+                     UINT auto_open_for = 0) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   OpenRequest request;
   const DriverRow* driver = nullptr;
   const bool is_new = !device_word.quoted && equal_ignoring_case(device_word.text, "new");
   if (is_new && !(words.flags & MCI_OPEN_ALIAS)) return MCIERR_NEW_REQUIRES_ALIAS;
+  // A new recording belongs to the one program that records it.
+  if (is_new && (words.flags & MCI_OPEN_SHAREABLE)) return MCIERR_UNSUPPORTED_FUNCTION;
   const std::size_t bang = device_word.text.find('!');
   const DriverRow* bang_driver =
       bang != std::string::npos && bang > 0 ? driver_by_type(r, device_word.text.substr(0, bang)) : nullptr;
@@ -159,6 +163,7 @@ MCIERROR open_device(const Word& device_word, const OpenWords& words, HWND callb
   request.id = id;
   request.flags = words.flags;
   request.buffer_seconds = words.buffer_seconds;
+  request.auto_open_for = auto_open_for;
   request.notices = entry->notices.get();
   MCIERROR error = 0;
   entry->device = driver->open(request, &error);
@@ -186,6 +191,8 @@ void close_entry(const std::shared_ptr<Entry>& entry, bool notify, HWND callback
 MCIERROR run(const std::shared_ptr<Entry>& entry, const Request& request, HWND callback, Reply* reply) {
   std::lock_guard lock(entry->command_mutex);
   if (!entry->device) return MCIERR_INVALID_DEVICE_ID;
+  // A range that has ended by now reports so before this command can say anything about it.
+  entry->device->catch_up();
   entry->notices->begin(request.flags & MCI_NOTIFY, callback);
   const MCIERROR error = entry->device->execute(request, *reply);
   entry->notices->end(error);
@@ -225,6 +232,9 @@ bool is_query(UINT message) {
 
 // A command sent to "all": every open device in turn, the first error answered.
 MCIERROR send_to_all(UINT message, const std::vector<Word>& args, HWND callback) {
+  // Only the commands every device has can go to all of them; cue and delete are some
+  // drivers' own.
+  if (message == MCI_CUE || message == MCI_DELETE) return MCIERR_UNRECOGNIZED_COMMAND;
   if (is_query(message)) return MCIERR_CANNOT_USE_ALL;
   Request request;
   if (MCIERROR e = parse_arguments(message, args, 0, &request)) return e;
@@ -297,22 +307,24 @@ MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT reply_size, HWND callb
     if (MCIERROR e = sysinfo(words, &text)) return e;
     return copy_reply(text, reply, reply_size);
   }
+  const bool to_all = !words.device.quoted && equal_ignoring_case(words.device.text, "all");
   if (message == MCI_OPEN) {
+    if (to_all) return MCIERR_CANNOT_USE_ALL;
     OpenWords open;
     if (MCIERROR e = parse_open_arguments(words.args, &open)) return e;
     MCIDEVICEID id = 0;
     if (MCIERROR e = open_device(words.device, open, callback, &id)) return e;
     return copy_reply(std::to_string(id), reply, reply_size);
   }
-  if (!words.device.quoted && equal_ignoring_case(words.device.text, "all"))
-    return send_to_all(message, words.args, callback);
+  if (to_all) return send_to_all(message, words.args, callback);
 
   auto entry = find(words.device.text);
+  const bool opened_here = !entry;
   if (!entry) {
     // Auto-open: a command naming a file or a device type that is not open opens it.
     if (message == MCI_CLOSE) return MCIERR_INVALID_DEVICE_NAME;
     MCIDEVICEID id = 0;
-    if (MCIERROR e = open_device(words.device, OpenWords{}, nullptr, &id)) return e;
+    if (MCIERROR e = open_device(words.device, OpenWords{}, nullptr, &id, message)) return e;
     entry = find(id);
     if (!entry) return MCIERR_INVALID_DEVICE_NAME;
     entry->auto_opened = true;
@@ -328,6 +340,9 @@ MCIERROR mciSendStringA(LPCSTR command, LPSTR reply, UINT reply_size, HWND callb
     }
   }
   MCIERROR error = parse_arguments(message, words.args, time_format, &request, type);
+  // A device opened for one command is closed when that is done: there is nobody left to
+  // tell that it ended.
+  if (!error && opened_here && (request.flags & MCI_NOTIFY)) error = MCIERR_NOTIFY_ON_AUTO_OPEN;
   if (!error && message == MCI_CLOSE) {
     close_entry(entry, request.flags & MCI_NOTIFY, callback);
     return 0;

@@ -98,6 +98,43 @@ class SequencerVoice final : public audio::Voice {
   std::atomic<bool> complete_{false};
 };
 
+// What a sequencer can do, with or without a file.
+MCIERROR sequencer_capability(const Request& r, Reply& reply) {
+  reply.kind = Reply::Kind::boolean;
+  switch (r.item) {
+    case MCI_GETDEVCAPS_CAN_PLAY:
+    case MCI_GETDEVCAPS_HAS_AUDIO:
+    case MCI_GETDEVCAPS_USES_FILES:
+    case MCI_GETDEVCAPS_COMPOUND_DEVICE: reply.value = TRUE; return 0;
+    case MCI_GETDEVCAPS_CAN_RECORD:
+    case MCI_GETDEVCAPS_CAN_SAVE:
+    case MCI_GETDEVCAPS_CAN_EJECT:
+    case MCI_GETDEVCAPS_HAS_VIDEO: reply.value = FALSE; return 0;
+    case MCI_GETDEVCAPS_DEVICE_TYPE:
+      reply.kind = Reply::Kind::device_type;
+      reply.value = MCI_DEVTYPE_SEQUENCER;
+      return 0;
+    default: return MCIERR_UNSUPPORTED_FUNCTION;
+  }
+}
+
+// A sequencer named by its type for one query of what it can do or what it is
+// ("capability sequencer can record"): it answers without a file, and does nothing else.
+class SequencerWithoutFile final : public Device {
+ public:
+  DWORD time_format() const override { return MCI_FORMAT_MILLISECONDS; }
+  DWORD device_type() const override { return MCI_DEVTYPE_SEQUENCER; }
+  MCIERROR execute(const Request& r, Reply& reply) override {
+    if (r.message == MCI_GETDEVCAPS) return sequencer_capability(r, reply);
+    if (r.message == MCI_INFO && !(r.flags & MCI_INFO_FILE)) {
+      reply.kind = Reply::Kind::text;
+      reply.text = "MIDI sequencer";
+      return 0;
+    }
+    return MCIERR_FILENAME_REQUIRED;
+  }
+};
+
 class SequencerDevice final : public Device, public audio::Client {
  public:
   SequencerDevice(Notices* notices, std::string path, MidiSong song, std::unique_ptr<Synthesizer> synth)
@@ -127,7 +164,7 @@ class SequencerDevice final : public Device, public audio::Client {
       case MCI_SEEK: return seek(r);
       case MCI_STATUS: return status(r, reply);
       case MCI_SET: return set(r);
-      case MCI_GETDEVCAPS: return capability(r, reply);
+      case MCI_GETDEVCAPS: return sequencer_capability(r, reply);
       case MCI_INFO:
         reply.kind = Reply::Kind::text;
         reply.text = (r.flags & MCI_INFO_FILE) ? path_ : "MIDI sequencer";
@@ -140,6 +177,8 @@ class SequencerDevice final : public Device, public audio::Client {
     std::unique_lock lock(mutex_);
     wait_while(lock, changed_, [this] { return mode_ == Mode::playing; });
   }
+
+  void catch_up() override { service(); }
 
   void service() override {
     std::unique_lock lock(mutex_, std::try_to_lock);
@@ -341,13 +380,15 @@ class SequencerDevice final : public Device, public audio::Client {
 
   MCIERROR status(const Request& r, Reply& reply) {
     reply.kind = Reply::Kind::integer;
+    // A sequence is one track to MCI, whatever the file holds.
+    if ((r.flags & MCI_TRACK) && (r.flags & MCI_STATUS_START)) return MCIERR_FLAGS_NOT_COMPATIBLE;
+    if ((r.flags & MCI_TRACK) && r.track != 1) return MCIERR_OUTOFRANGE;
     switch (r.item) {
       case MCI_STATUS_POSITION:
         reply.kind = Reply::Kind::time;
-        reply.value = (r.flags & MCI_STATUS_START) ? 0 : position_ms();
+        reply.value = (r.flags & (MCI_STATUS_START | MCI_TRACK)) ? 0 : position_ms();
         return 0;
       case MCI_STATUS_LENGTH:
-        if ((r.flags & MCI_TRACK) && r.track != 1) return MCIERR_OUTOFRANGE;
         reply.kind = Reply::Kind::length;
         reply.value = length_ms_;
         return 0;
@@ -366,7 +407,7 @@ class SequencerDevice final : public Device, public audio::Client {
         return 0;
       case MCI_STATUS_NUMBER_OF_TRACKS:
       case MCI_STATUS_CURRENT_TRACK:
-        reply.value = 1;  // a sequence is one track to MCI, whatever the file holds
+        reply.value = 1;
         return 0;
       default: return MCIERR_UNSUPPORTED_FUNCTION;
     }
@@ -374,27 +415,10 @@ class SequencerDevice final : public Device, public audio::Client {
 
   MCIERROR set(const Request& r) {
     if (r.flags & (MCI_SET_DOOR_OPEN | MCI_SET_DOOR_CLOSED)) return MCIERR_UNSUPPORTED_FUNCTION;
+    // "video on|off": there is no picture to show or hide; nothing to do.
+    if ((r.flags & MCI_SET_VIDEO) && !(r.flags & (MCI_SET_ON | MCI_SET_OFF))) return MCIERR_MISSING_PARAMETER;
     if ((r.flags & MCI_SET_TIME_FORMAT) && r.time_format != MCI_FORMAT_MILLISECONDS) return MCIERR_BAD_TIME_FORMAT;
     return 0;
-  }
-
-  MCIERROR capability(const Request& r, Reply& reply) {
-    reply.kind = Reply::Kind::boolean;
-    switch (r.item) {
-      case MCI_GETDEVCAPS_CAN_PLAY:
-      case MCI_GETDEVCAPS_HAS_AUDIO:
-      case MCI_GETDEVCAPS_USES_FILES:
-      case MCI_GETDEVCAPS_COMPOUND_DEVICE: reply.value = TRUE; return 0;
-      case MCI_GETDEVCAPS_CAN_RECORD:
-      case MCI_GETDEVCAPS_CAN_SAVE:
-      case MCI_GETDEVCAPS_CAN_EJECT:
-      case MCI_GETDEVCAPS_HAS_VIDEO: reply.value = FALSE; return 0;
-      case MCI_GETDEVCAPS_DEVICE_TYPE:
-        reply.kind = Reply::Kind::device_type;
-        reply.value = MCI_DEVTYPE_SEQUENCER;
-        return 0;
-      default: return MCIERR_UNSUPPORTED_FUNCTION;
-    }
   }
 
   Notices* notices_;
@@ -438,6 +462,8 @@ std::unique_ptr<Device> open_sequencer_device(const OpenRequest& request, MCIERR
     return nullptr;
   }
   if (request.element.empty()) {
+    if (request.auto_open_for == MCI_GETDEVCAPS || request.auto_open_for == MCI_INFO)
+      return std::make_unique<SequencerWithoutFile>();
     *error = MCIERR_FILENAME_REQUIRED;
     return nullptr;
   }

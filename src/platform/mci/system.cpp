@@ -67,8 +67,10 @@ MCIERROR sysinfo(const Words& words, std::string* reply) {
   if (requests & (requests - 1)) return MCIERR_FLAGS_NOT_COMPATIBLE;
   if ((flags & MCI_SYSINFO_INSTALLNAME) && (flags & MCI_SYSINFO_OPEN)) return MCIERR_FLAGS_NOT_COMPATIBLE;
 
+  const bool all = !words.device.quoted && equal_ignoring_case(words.device.text, "all");
   const std::vector<OpenDevice> open = open_devices();
   if (flags & MCI_SYSINFO_INSTALLNAME) {
+    if (all) return MCIERR_CANNOT_USE_ALL;
     // The type of an open device.
     for (const OpenDevice& d : open)
       if (equal_ignoring_case(d.name, words.device.text)) {
@@ -78,7 +80,6 @@ MCIERROR sysinfo(const Words& words, std::string* reply) {
     return MCIERR_INVALID_DEVICE_NAME;
   }
 
-  const bool all = !words.device.quoted && equal_ignoring_case(words.device.text, "all");
   std::vector<std::string> names;
   if (flags & MCI_SYSINFO_OPEN) {
     for (const OpenDevice& d : open)
@@ -90,7 +91,13 @@ MCIERROR sysinfo(const Words& words, std::string* reply) {
     known_type = true;
     if (!(flags & MCI_SYSINFO_OPEN)) names.push_back(t);
   }
-  if (!known_type) return MCIERR_INVALID_DEVICE_NAME;
+  // The other device types MCI knows have no driver here: none of them, open or not. Any
+  // other word (an alias too) is not a device type.
+  static const char* const other_types[] = {"animation", "dat", "digitalvideo", "other", "overlay",
+                                            "scanner", "vcr", "videodisc"};
+  for (const char* t : other_types)
+    if (!words.device.quoted && equal_ignoring_case(t, words.device.text)) known_type = true;
+  if (!known_type) return MCIERR_DEVICE_TYPE_REQUIRED;
   if (flags & MCI_SYSINFO_QUANTITY) {
     *reply = std::to_string(names.size());
     return 0;

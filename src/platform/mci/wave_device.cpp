@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -101,6 +102,8 @@ class WaveDevice final : public Device, public audio::Client {
       case MCI_DELETE: return cut(r);
       case MCI_GETDEVCAPS: return capability(r, reply);
       case MCI_INFO:
+        // A device without a file (a new recording not yet saved) has no name to give.
+        if ((r.flags & MCI_INFO_FILE) && element_.empty()) return MCIERR_NONAPPLICABLE_FUNCTION;
         reply.kind = Reply::Kind::text;
         reply.text = (r.flags & MCI_INFO_FILE) ? element_ : "Wave audio";
         return 0;
@@ -115,6 +118,8 @@ class WaveDevice final : public Device, public audio::Client {
       return (playback_ && !paused_) || (recording_ && !paused_ && recording_limited_);
     });
   }
+
+  void catch_up() override { service(); }
 
   // The service thread: keep the voice fed, notice its end, write what was captured.
   void service() override {
@@ -179,12 +184,21 @@ class WaveDevice final : public Device, public audio::Client {
   DWORD mode() const {
     if (recording_) return paused_ ? MCI_MODE_PAUSE : MCI_MODE_RECORD;
     if (playback_) return paused_ ? MCI_MODE_PAUSE : MCI_MODE_PLAY;
-    return MCI_MODE_STOP;
+    return cued_ ? MCI_MODE_PAUSE : MCI_MODE_STOP;
   }
 
   // ---- transport -----------------------------------------------------------------------------
+  // A cue holds the device ready (reported paused) until the next command that plays, records,
+  // moves or stops; its notice is sent then, as cut short.
+  void end_cue() {
+    if (!cued_) return;
+    cued_ = false;
+    notices_->aborted();
+  }
+
   // Ends a play in progress where it stands; `cut` says the range did not reach its end.
   void stop_playback(bool cut) {
+    end_cue();
     if (!playback_) return;
     position_ = playback_->position();
     audio::engine().remove_voice(playback_.get());
@@ -196,6 +210,7 @@ class WaveDevice final : public Device, public audio::Client {
 
   // `cut`: the recording did not reach its end (a stop, a play, a seek).
   MCIERROR finish_recording(bool cut = true) {
+    end_cue();
     if (!recording_) return 0;
     drain_recording();
     if (!recording_) return 0;  // the disk filled up while draining
@@ -246,7 +261,7 @@ class WaveDevice final : public Device, public audio::Client {
   // A pause ends the notice of the range it holds: the range is not over, and whatever the
   // caller does next (resume, play, stop) says nothing more about it.
   MCIERROR pause() {
-    if (!playback_ && !recording_) return MCIERR_NONAPPLICABLE_FUNCTION;
+    if (!playback_ && !recording_) return MCIERR_NONAPPLICABLE_FUNCTION;  // stopped, or cued
     if (!paused_) {
       paused_ = true;
       if (playback_) {
@@ -304,10 +319,13 @@ class WaveDevice final : public Device, public audio::Client {
       reply.value = static_cast<DWORD>(v);
       return MCIERROR{0};
     };
+    // A sound is one track.
+    if ((r.flags & MCI_TRACK) && (r.flags & MCI_STATUS_START)) return MCIERR_FLAGS_NOT_COMPATIBLE;
+    if ((r.flags & MCI_TRACK) && r.track != 1) return MCIERR_OUTOFRANGE;
     switch (r.item) {
       case MCI_STATUS_POSITION:
         reply.kind = Reply::Kind::time;
-        reply.value = (r.flags & MCI_STATUS_START) ? 0 : to_time(position());
+        reply.value = (r.flags & (MCI_STATUS_START | MCI_TRACK)) ? 0 : to_time(position());
         return 0;
       case MCI_STATUS_LENGTH:
         reply.kind = Reply::Kind::length;
@@ -347,6 +365,8 @@ class WaveDevice final : public Device, public audio::Client {
     const DWORD wave_flags = MCI_WAVE_SET_FORMATTAG | MCI_WAVE_SET_CHANNELS | MCI_WAVE_SET_SAMPLESPERSEC |
                              MCI_WAVE_SET_AVGBYTESPERSEC | MCI_WAVE_SET_BLOCKALIGN | MCI_WAVE_SET_BITSPERSAMPLE;
     if (r.flags & (MCI_SET_DOOR_OPEN | MCI_SET_DOOR_CLOSED)) return MCIERR_UNSUPPORTED_FUNCTION;
+    // "video on|off": there is no picture to show or hide; nothing to do.
+    if ((r.flags & MCI_SET_VIDEO) && !(r.flags & (MCI_SET_ON | MCI_SET_OFF))) return MCIERR_MISSING_PARAMETER;
     if ((r.flags & MCI_SET_TIME_FORMAT) && r.time_format != MCI_FORMAT_MILLISECONDS &&
         r.time_format != MCI_FORMAT_SAMPLES && r.time_format != MCI_FORMAT_BYTES)
       return MCIERR_BAD_TIME_FORMAT;
@@ -368,15 +388,22 @@ class WaveDevice final : public Device, public audio::Client {
         return MCIERR_OUTOFRANGE;
     }
     if (r.flags & MCI_SET_TIME_FORMAT) time_format_ = r.time_format;
+    if (r.flags & wave_flags) end_cue();  // a cued stream was made for the old format
     format_ = f;
     return 0;
   }
 
+  // "cue ... input|output": the stream is made ready, so that the play or recording that
+  // follows starts at once. Only a stopped device can be cued.
   MCIERROR cue(const Request& r) {
+    if ((r.flags & MCI_WAVE_INPUT) && (r.flags & MCI_WAVE_OUTPUT)) return MCIERR_FLAGS_NOT_COMPATIBLE;
+    if (playback_ || recording_ || cued_) return MCIERR_NONAPPLICABLE_FUNCTION;
     std::string why;
     if ((r.flags & MCI_WAVE_INPUT) && !audio::engine().start_capture(this, &why))
       return why.find("in use") != std::string::npos ? MCIERR_WAVE_INPUTSINUSE : MCIERR_WAVE_INPUTSUNSUITABLE;
-    if ((r.flags & MCI_WAVE_OUTPUT) && !audio::engine().start_output(&why)) return MCIERR_WAVE_OUTPUTSUNSUITABLE;
+    if (!(r.flags & MCI_WAVE_INPUT) && !audio::engine().start_output(&why)) return MCIERR_WAVE_OUTPUTSUNSUITABLE;
+    cued_ = true;
+    notices_->defer();
     return 0;
   }
 
@@ -457,8 +484,15 @@ class WaveDevice final : public Device, public audio::Client {
       if (recording_) drain_recording();  // keep the input flowing during a long save
       return got;
     };
-    if (format_.floating) return write_wav_atomically<double>(path, format_, whole.length(), reader);
-    return write_wav_atomically<int>(path, format_, whole.length(), reader);
+    const MCIERROR error = format_.floating ? write_wav_atomically<double>(path, format_, whole.length(), reader)
+                                           : write_wav_atomically<int>(path, format_, whole.length(), reader);
+    // The device now has a name: "info ... file" answers it.
+    if (!error) {
+      std::error_code ignored;
+      const auto full = std::filesystem::absolute(path, ignored);
+      element_ = full.empty() ? path : full.lexically_normal().string();
+    }
+    return error;
   }
 
   // "delete from A to B": cuts the content (a recording being made is finished first).
@@ -507,6 +541,7 @@ class WaveDevice final : public Device, public audio::Client {
   DWORD time_format_ = MCI_FORMAT_MILLISECONDS;
   sf_count_t position_ = 0;
   bool paused_ = false;
+  bool cued_ = false;  // "cue": ready for a play or a recording, not yet started
   bool recording_limited_ = false;  // the recording in progress was given an end
   std::unique_ptr<WavePlayback> playback_;
   std::unique_ptr<WaveRecording> recording_;

@@ -17,11 +17,12 @@ constexpr int step_seconds = 5;
 constexpr int restart_seconds = 3;
 
 // Plays `track` from minutes:seconds to `end`, with the end's notice to the console window.
-// From a track's start this is "play cdaudio from T:0:0 to T:M:S notify".
+// From a track's start this is "play cdaudio from T:0:0 to T:M:S:F notify". The end keeps its
+// frames: the range runs to the track's last sample, where the next track starts.
 unsigned play_range(HWND hwnd, int track, int minutes, int seconds, Length end) {
   char command[96];
-  std::snprintf(command, sizeof command, "play cdaudio from %d:%d:%d to %d:%d:%d notify", track, minutes, seconds,
-                track, end.minutes, end.seconds);
+  std::snprintf(command, sizeof command, "play cdaudio from %d:%d:%d to %d:%d:%d:%d notify", track, minutes, seconds,
+                track, end.minutes, end.seconds, end.frames);
   return send(command, hwnd);
 }
 unsigned play_track(HWND hwnd, int track) { return play_range(hwnd, track, 0, 0, track_length(track)); }
@@ -66,7 +67,8 @@ LRESULT on_play(HWND hwnd, UINT, WPARAM, LPARAM) {
     p.pause = 0;
     const Length length = track_length(track);
     char command[64];
-    std::snprintf(command, sizeof command, "play cdaudio to %d:%d:%d notify", track, length.minutes, length.seconds);
+    std::snprintf(command, sizeof command, "play cdaudio to %d:%d:%d:%d notify", track, length.minutes, length.seconds,
+                  length.frames);
     error = send(command, hwnd);
   } else {
     error = play_track(hwnd, track);

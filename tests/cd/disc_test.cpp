@@ -1,7 +1,12 @@
 // Finding the disc and following it: start-up without a disc, Eject twice, the door opened by
 // hand, another image named in the settings; and what the display shows meanwhile.
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "cd/player_fixture.h"
 #include "platform/layer.h"
+#include "platform/mci/driver.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 
@@ -165,6 +170,52 @@ TEST_F(CdPlayer, AltF4AfterAClickOnAPanelButtonClosesTheConsole) {
   EXPECT_TRUE(h.quit(&code));
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(IsWindow(h.window()));
+}
+
+}  // namespace
+
+namespace {
+
+// An album rip named in the settings whose file is missing: the console tells which file, once,
+// and shows dashes until the file is there; then the rip is the disc.
+TEST_F(CdPlayer, ARipWithAMissingFileNamesIt) {
+  const std::string sheet = (h.settings_folder() / "album.cue").string();
+  std::ofstream(sheet) << "TITLE \"Album\"\nFILE \"first.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                          "FILE \"Second side.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n";
+  write_disc("first", {{150}});
+  mci::close_all();
+  device_ = audio::use_manual_device(44100, 2);
+  use_disc(sheet);
+  ASSERT_TRUE(h.start());
+  h.pump();
+  advance(600);
+  EXPECT_FALSE(player().disc_present);
+  EXPECT_TRUE(digits_show(88, 88, 88));
+  ASSERT_EQ(h.backend().message_boxes.size(), 1u);
+  EXPECT_NE(h.backend().message_boxes[0].text.find("\"Second side.bin\""), std::string::npos)
+      << h.backend().message_boxes[0].text;
+  EXPECT_EQ(h.backend().message_boxes[0].caption, "MCI Error");
+
+  write_disc("Second side", {{75}});
+  PostMessageA(h.window(), WM_MOUSEMOVE, 0, 0);  // the console looks again once it is used
+  advance(250);
+  EXPECT_TRUE(player().disc_present);
+  EXPECT_EQ(player().track_count, 2);
+  EXPECT_EQ(h.backend().message_boxes.size(), 1u) << "told once";
+}
+
+// A pipe named as the disc would hold whoever opens it: the console starts, and shows dashes.
+TEST_F(CdPlayer, APipeNamedAsTheDiscIsRefusedAndTheWindowComesUp) {
+  const std::string pipe = (h.settings_folder() / "disc.cue").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  mci::close_all();
+  device_ = audio::use_manual_device(44100, 2);
+  use_disc(pipe);
+  ASSERT_TRUE(h.start());
+  h.pump();
+  EXPECT_TRUE(IsWindowVisible(h.window()));
+  EXPECT_FALSE(player().disc_present);
+  EXPECT_TRUE(digits_show(88, 88, 88));
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 namespace {
 
-// Track 1: 8 s, track 2: 1 s and 20 sectors (played as 1 s), track 3: 2 s.
-const std::vector<ImageTrack> three_tracks{{600}, {95}, {150}};
+// Track 1: 8 s and 40 sectors, track 2: 1 s and 20 sectors, track 3: 2 s. The lengths in whole
+// seconds (the digits, the database) leave the fractions out; the ranges played do not.
+const std::vector<ImageTrack> three_tracks{{640}, {95}, {150}};
 constexpr std::size_t second = 44100;
+constexpr std::size_t track_one = 640 * cd_sector_frames;
+constexpr std::size_t track_two = 95 * cd_sector_frames;
 
 TEST_F(CdPlayer, TracksFollowOneAnotherWithTheirOwnSound) {
   start_with(three_tracks);
@@ -23,19 +26,19 @@ TEST_F(CdPlayer, TracksFollowOneAnotherWithTheirOwnSound) {
   EXPECT_TRUE(play_state_lamp_shows(128));
   advance(1300);
   EXPECT_TRUE(digits_show(1, 0, 1));
-  advance(7000);  // track 1 ends at 8 s; track 2 starts through the notice
+  advance(7500);  // track 1 ends at 8.53 s; track 2 starts through the notice
   EXPECT_EQ(player().order_position, 1);
   EXPECT_TRUE(digits_show(2, 0, 0));
   EXPECT_EQ(grid(), "yry             ");
-  advance(1000);
+  advance(1700);
   EXPECT_EQ(player().order_position, 2);
 
   const std::vector<float> out = played();
-  EXPECT_TRUE(plays_track(out, 0, 8 * second, 1, 0));
-  const std::size_t two = first_sound(out, 8 * second);
-  EXPECT_LT(two - 8 * second, second / 20) << "the next track follows at once";
-  EXPECT_TRUE(plays_track(out, two, second, 2, 0)) << "the range ends at the track's last whole second";
-  EXPECT_TRUE(plays_track(out, first_sound(out, two + second), second / 10, 3, 0));
+  EXPECT_TRUE(plays_track(out, 0, track_one, 1, 0)) << "track 1 to its last frame";
+  const std::size_t two = first_sound(out, track_one);
+  EXPECT_LT(two - track_one, second / 4) << "the next track follows within a tick";
+  EXPECT_TRUE(plays_track(out, two, track_two, 2, 0)) << "track 2 to its last frame";
+  EXPECT_TRUE(plays_track(out, first_sound(out, two + track_two), second / 10, 3, 0));
 }
 
 struct RepeatCase {
@@ -121,13 +124,13 @@ TEST_F(CdPlayer, PauseAndResumeToTheEndOfTheSameTrack) {
   h.pump();
   EXPECT_EQ(device_mode(), "playing");
   EXPECT_FALSE(player().pause);
-  advance(7100);
+  advance(7700);
   EXPECT_EQ(player().order_position, 1) << "the track played to its end";
 
   const std::vector<float> out = played();
   EXPECT_TRUE(plays_track(out, 0, second, 1, 0));
   const std::size_t resumed = first_sound(out, second);
-  EXPECT_TRUE(plays_track(out, resumed, 7 * second, 1, second)) << "goes on from where it paused";
+  EXPECT_TRUE(plays_track(out, resumed, track_one - second, 1, second)) << "goes on from where it paused to the last frame";
 }
 
 TEST_F(CdPlayer, RewindAndFastForwardStayInTheTrack) {
@@ -150,11 +153,20 @@ TEST_F(CdPlayer, RewindAndFastForwardStayInTheTrack) {
   EXPECT_EQ(player().order_position, 0);
 
   advance(6000);
+  played();
   press_button(cmd::cd_fast_forward);
-  advance(250);  // two seconds before the end: the empty range at the end, then the next track
+  advance(250);  // two seconds before the end: the fraction after 0:08, then the next track
   release_button(cmd::cd_fast_forward);
+  advance(600);
   EXPECT_EQ(player().order_position, 1);
   EXPECT_EQ(device_mode(), "playing");
+  const std::vector<float> out = played();
+  const std::size_t tail = 40 * cd_sector_frames;
+  const std::size_t at = first_sound(out, 0);
+  std::size_t from = at;
+  // The step's range starts at 0:08, however much of the step's tick had played before it.
+  while (from < out.size() / 2 && !plays_track(out, from, tail, 1, 8 * second)) ++from;
+  EXPECT_LT(from, out.size() / 2) << "the last 40 sectors of track 1 were played whole";
 }
 
 struct RefusedCase {

@@ -1,4 +1,5 @@
-// Access to an audio disc: a CD drive, or a disc image (.cue/.bin, .toc) on libcdio, with
+// Access to an audio disc: a CD drive (libcdio), or a disc image: a cue sheet over raw sectors
+// or sound files (an album rip), or a .toc or .nrg image (libcdio), with
 // the image's tray simulated. The CD audio device asks for the drive's state several times a
 // second, so state() is cheap; reading sectors happens on the CD reader's thread.
 #pragma once

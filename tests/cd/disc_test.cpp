@@ -133,7 +133,7 @@ TEST_F(CdPlayer, TheModeLampsAfterAPaint) {
 }
 
 // The title line: the title of a known disc while stopped, the track's description while
-// playing, nothing for an unknown disc.
+// playing or paused, nothing for an unknown disc.
 TEST_F(CdPlayer, TheTitleLine) {
   start_with(three_tracks);
   const int top = cd_top();
@@ -160,6 +160,10 @@ TEST_F(CdPlayer, TheTitleLine) {
   const int description = yellow_in_title();
   EXPECT_GT(description, 0);
   EXPECT_LT(description, title);
+  click_button(cmd::cd_pause);
+  EXPECT_EQ(yellow_in_title(), description);
+  click_button(cmd::cd_stop);
+  EXPECT_EQ(yellow_in_title(), title);
 }
 
 TEST_F(CdPlayer, AltF4AfterAClickOnAPanelButtonClosesTheConsole) {

@@ -117,7 +117,7 @@ TEST_F(CdPlayer, PauseAndResumeToTheEndOfTheSameTrack) {
   advance(1000);
   click_button(cmd::cd_play);  // already playing: nothing
   click_button(cmd::cd_pause);
-  EXPECT_EQ(device_mode(), "stopped");  // the device stops where it is; the player knows it paused
+  EXPECT_EQ(device_mode(), "paused");
   EXPECT_TRUE(play_state_lamp_shows(129));
   advance(1000);
   click_button(cmd::cd_pause);  // pressed again: resumes

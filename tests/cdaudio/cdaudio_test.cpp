@@ -81,7 +81,7 @@ TEST_F(CdAudio, PauseKeepsThePlaceAndPlayGoesOnFromIt) {
   ASSERT_EQ(send("play cdaudio from 3:0:0 to 3:0:2 notify"), 0u);
   advance(500);
   ASSERT_EQ(send("pause cdaudio"), 0u);
-  EXPECT_EQ(status("mode"), "stopped");  // the drive stops where it is
+  EXPECT_EQ(status("mode"), "paused");  // the drive stops where it is, and reads paused
   advance(200);
   EXPECT_EQ(status_value(MCI_STATUS_POSITION), MCI_MAKE_TMSF(3, 0, 0, 37));
   ASSERT_EQ(send("play cdaudio to 3:0:2 notify"), 0u);  // as the console resumes

@@ -276,8 +276,16 @@ const std::vector<Row> cd_rows = {
     {"play cdaudio from 1 to 2 notify", {0, ""}},
     {"advance 200", {0, "", {}}},
     {"pause cdaudio", {0, "", {aborted}}},
-    {"status cdaudio mode", {0, "stopped"}},
+    {"status cdaudio mode", {0, "stopped"},
+     "the console shows the track's description while the CD is paused and the disc title while "
+     "it is stopped, and tells the two apart by the mode: a paused drive reads paused until the "
+     "next command moves it",
+     {0, "paused"}},
     {"resume cdaudio", {MCIERR_UNSUPPORTED_FUNCTION}},
+    {"status cdaudio mode", {0, "stopped"},
+     "as above: a refused resume leaves the drive paused",
+     {0, "paused"}},
+    {"stop cdaudio", {0, ""}},
     {"status cdaudio mode", {0, "stopped"}},
     {"play cdaudio to 2 notify", {0, ""}},
     {"status cdaudio mode", {0, "playing"}},

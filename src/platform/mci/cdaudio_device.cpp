@@ -88,6 +88,7 @@ class CdAudioDevice final : public Device, public audio::Client {
   // Every change of mode is told to a command waiting for its range.
   void set_mode(Mode mode) {
     mode_ = mode;
+    paused_ = false;
     changed_.notify_all();
   }
 
@@ -173,6 +174,7 @@ class CdAudioDevice final : public Device, public audio::Client {
 
   // Ends what plays or waits paused, where it stands; its notice says it was cut short.
   void cut() {
+    paused_ = false;
     if (mode_ == Mode::stopped) return;
     position_ = current();
     drop_playback();
@@ -219,10 +221,13 @@ class CdAudioDevice final : public Device, public audio::Client {
     return start(from, to);
   }
 
-  // A pause stops the drive where it is: the device is stopped there (there is no resume; a
-  // play without "from" goes on from the place), and the range's notice says it was cut short.
+  // A pause stops the drive where it is (there is no resume; a play without "from" goes on from
+  // the place), and the range's notice says it was cut short. Until the next command moves the
+  // drive the mode reads paused, which the CD display takes to keep the track's description up.
   MCIERROR pause() {
+    const bool was_playing = mode_ == Mode::playing;
     cut();
+    paused_ = was_playing;
     return 0;
   }
 
@@ -254,7 +259,7 @@ class CdAudioDevice final : public Device, public audio::Client {
         const bool present = have_disc(&state);
         if (state == Disc::State::tray_open) reply.value = MCI_MODE_OPEN;
         else if (!present) reply.value = MCI_MODE_NOT_READY;
-        else reply.value = mode_ == Mode::playing ? MCI_MODE_PLAY : MCI_MODE_STOP;
+        else reply.value = mode_ == Mode::playing ? MCI_MODE_PLAY : paused_ ? MCI_MODE_PAUSE : MCI_MODE_STOP;
         return 0;
       }
       case MCI_STATUS_MEDIA_PRESENT:
@@ -398,6 +403,7 @@ class CdAudioDevice final : public Device, public audio::Client {
   std::optional<CdToc> toc_;
   DWORD time_format_ = MCI_FORMAT_MSF;
   Mode mode_ = Mode::stopped;
+  bool paused_ = false;  // stopped by a pause, and not moved since
   std::condition_variable changed_;  // mode_ changed
   std::int64_t position_ = 0;  // CD frames, while not playing
   std::int64_t range_to_ = 0;  // where the range in progress ends

@@ -160,7 +160,8 @@ TEST_F(Rip, AFileAtAnotherRateIsConverted) {
   ASSERT_EQ(send("set cdaudio time format milliseconds"), 0u);
   EXPECT_EQ(status("length"), "2000");
   output_->take_output();
-  ASSERT_EQ(send("play cdaudio from 0 wait"), 0u);
+  // Milliseconds count from the disc's MSF origin: the first track starts at 2000.
+  ASSERT_EQ(send("play cdaudio from 2000 wait"), 0u);
   const std::vector<float> out = output_->take_output();
   // The converted tone: 0.05 rad a frame at 48 kHz is 0.0544 a frame at 44.1 kHz.
   double worst = 0;

@@ -75,7 +75,10 @@ void confirm(HWND dialog, Dialog& d, bool play) {
   const int deck = d.deck->deck;
   std::vector<const char*> items(d.list.slots.begin(), d.list.slots.begin() + d.list.count);
   int selected = static_cast<int>(SendDlgItemMessageA(dialog, control::playlist_box, CB_GETCURSEL, 0, 0));
-  rebuild_playlist_file(d.files, items, box_entries(dialog), selected);
+  // A file that could not be written leaves the old one, and the dialog stays open for another
+  // try or Cancel; the deck keeps its file.
+  if (!rebuild_playlist_file(d.files, items, box_entries(dialog), selected))
+    return not_written(dialog, d.files.list);
 
   if (deck == 0 ? decks_state.midi.has_file() : decks::wave_deck(deck).has_file()) {
     if (deck == 0)
@@ -110,6 +113,11 @@ void confirm(HWND dialog, Dialog& d, bool play) {
     if (deck != 0) decks::make_current(decks::wave_deck(deck));
     PostMessageA(console().shell.window, WM_COMMAND, static_cast<WPARAM>(d.deck->play_command), 0);
   }
+}
+
+void not_written(HWND dialog, const std::string& file) {
+  const std::string text = file + " could not be written (the disk may be full). The playlists are as they were.";
+  MessageBoxA(dialog, text.c_str(), "Playlist", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void cancel(HWND dialog, Dialog& d) {

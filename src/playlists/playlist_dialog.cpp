@@ -84,6 +84,16 @@ const char* refusal(const std::string& path) {
 
 void refuse(HWND dialog, const char* reason) { MessageBoxA(dialog, reason, "Error", MB_OK | MB_ICONHAND); }
 
+// The name without the blanks around it: the files keep section names so, and two names that
+// differ only there would share one section.
+void trim_name(char* name) {
+  std::size_t length = std::strlen(name);
+  while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\t')) --length;
+  name[length] = '\0';
+  std::size_t first = std::strspn(name, " \t");
+  std::memmove(name, name + first, length - first + 1);
+}
+
 // Appends a path to the working list and its file name to the Selected box.
 void append(HWND dialog, Dialog& d, const std::string& path) {
   char* slot = d.list.slots[static_cast<std::size_t>(d.list.count)];
@@ -211,11 +221,17 @@ void save_as(HWND dialog, Dialog& d) {
     PostMessageA(dialog, WM_COMMAND, control::save_as, 0);
     return;
   }
+  trim_name(d.name);
   int entries = static_cast<int>(send(dialog, control::playlist_box, CB_GETCOUNT));
   int found = -1;
   bool is_new = false;
   for (int i = 0; i < entries && found < 0; ++i)
     if (strcasecmp(box_text(dialog, i).c_str(), d.name) == 0) found = i;
+  if (found < 0 && entries >= max_playlists) {
+    MessageBoxA(dialog, "The playlist box is full, please delete a playlist first or overwrite one.",
+                "Information", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (found >= 0) {
     if (MessageBoxA(dialog, "The playlist already exists, do you want to overwrite it?",
                     "Information", MB_YESNO | MB_ICONQUESTION) != IDYES) {
@@ -229,7 +245,13 @@ void save_as(HWND dialog, Dialog& d) {
   }
   send(dialog, control::playlist_box, CB_SETCURSEL, static_cast<WPARAM>(found));
   std::vector<const char*> items(d.list.slots.begin(), d.list.slots.begin() + d.list.count);
-  save_playlist(d.files, d.name, is_new, d.known_playlists, items);
+  if (save_playlist(d.files, d.name, is_new, d.known_playlists, items)) return;
+  // Not saved: the box lists no playlist whose files were not kept.
+  if (is_new) {
+    send(dialog, control::playlist_box, CB_DELETESTRING, static_cast<WPARAM>(found));
+    --d.known_playlists;
+  }
+  not_written(dialog, d.files.working);
 }
 
 // ---- the hook ----------------------------------------------------------------------------------
@@ -253,7 +275,15 @@ BOOL start(HWND dialog, Dialog& d) {
     list.slots[static_cast<std::size_t>(i)][0] = '\0';
   }
   d.files = d.deck->files();
-  make_working_file(d.files);
+  if (!make_working_file(d.files)) {
+    // Without the working file the box would show no playlists, and OK would write the file
+    // without them: the dialog closes, and nothing has changed.
+    not_written(dialog, d.files.working);
+    free_working_list(list);
+    d.closing = true;
+    PostMessageA(dialog, WM_COMMAND, IDABORT, 0);
+    return TRUE;
+  }
   std::vector<std::string> names = load_playlist_names(d.files);
   d.known_playlists = static_cast<int>(names.size());
   for (const std::string& name : names)

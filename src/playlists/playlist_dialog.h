@@ -60,6 +60,8 @@ struct Dialog {
 
 // Empties the slots in use and frees the block.
 void free_working_list(WorkingList& list);
+// Tells the user that `file` could not be written, and that the playlists are as they were.
+void not_written(HWND dialog, const std::string& file);
 // OK (play false) and Play.
 void confirm(HWND dialog, Dialog& d, bool play);
 void cancel(HWND dialog, Dialog& d);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win32.h"
@@ -47,10 +48,11 @@ class Section {
     entries_ += value;
     entries_ += '\0';
   }
-  // Writes the section's entries in place of whatever it held.
-  void write(const char* section, const std::string& file) const {
+  // Writes the section's entries in place of whatever it held. False when the file could not
+  // be written.
+  bool write(const char* section, const std::string& file) const {
     std::string list = entries_ + '\0';
-    WritePrivateProfileSectionA(section, list.c_str(), file.c_str());
+    return WritePrivateProfileSectionA(section, list.c_str(), file.c_str()) != FALSE;
   }
 
  private:
@@ -58,19 +60,55 @@ class Section {
 };
 
 // A list section: its count and its items "0" to count-1.
-void write_list(const char* section, std::span<const char* const> items, const std::string& file) {
+bool write_list(const char* section, std::span<const char* const> items, const std::string& file) {
   Section list;
   list.add(total_items, number(static_cast<int>(items.size())));
   for (std::size_t i = 0; i < items.size(); ++i) list.add(number(static_cast<int>(i)), items[i]);
-  list.write(section, file);
+  return list.write(section, file);
 }
 
 // Copies a named playlist's count and items from one file to another.
-void copy_list(const char* section, const std::string& from, const std::string& to) {
+bool copy_list(const char* section, const std::string& from, const std::string& to) {
   std::vector<std::string> items = load_list(from, section);
   std::vector<const char*> refs;
   for (const std::string& item : items) refs.push_back(item.c_str());
-  write_list(section, refs, to);
+  return write_list(section, refs, to);
+}
+
+// The names of the named playlists that the file holds, in key order: the keys "1" to
+// "TotalPlaylist" that are there with a name. A key the file lacks is no playlist (a count
+// edited by hand may promise more), so nothing is made up for it.
+std::vector<std::string> stored_names(const std::string& file) {
+  std::vector<std::string> names;
+  const int total = static_cast<int>(GetPrivateProfileIntA(playlist, total_playlists, 0, file.c_str()));
+  if (total <= 0) return names;
+  // The keys are listed in one read of the file, however large the count.
+  std::vector<char> keys(1 << 16);
+  for (;;) {
+    const DWORD got = GetPrivateProfileStringA(playlist, nullptr, "", keys.data(),
+                                               static_cast<DWORD>(keys.size()), file.c_str());
+    if (got + 2 < keys.size() || keys.size() >= (64u << 20)) break;
+    keys.resize(keys.size() * 2);
+  }
+  std::vector<int> numbers;
+  for (const char* key = keys.data(); *key; key += std::strlen(key) + 1) {
+    char* end = nullptr;
+    const long n = std::strtol(key, &end, 10);
+    if (*end == '\0' && end != key && key[0] != '+' && key[0] != '-' && n >= 1 && n <= total)
+      numbers.push_back(static_cast<int>(n));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  char name[name_size];
+  for (int n : numbers) {
+    GetPrivateProfileStringA(playlist, number(n).c_str(), "", name, sizeof name, file.c_str());
+    if (name[0]) names.push_back(name);
+  }
+  return names;
+}
+
+bool same_playlist(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
 void delete_file(const std::string& file) {
@@ -88,25 +126,23 @@ const char* file_name_part(const char* path) {
   return slash ? slash + 1 : path;
 }
 
-void make_working_file(const Files& files) {
+bool make_working_file(const Files& files) {
   delete_file(files.working);
-  int n = static_cast<int>(GetPrivateProfileIntA(playlist, total_playlists, 0, files.list.c_str()));
-  if (n <= 0) return;
-  n = std::min(n, max_playlists);
+  std::vector<std::string> sections = stored_names(files.list);
+  if (sections.empty()) return true;
+  // The dialog shows what its box can show at once; the rest stay in the playlist file.
+  if (sections.size() > static_cast<std::size_t>(max_playlists)) sections.resize(max_playlists);
   char text[name_size];
   Section names, current;
-  names.add(total_playlists, number(n));
+  names.add(total_playlists, number(static_cast<int>(sections.size())));
   GetPrivateProfileStringA(settings, current_playlist, no_title, text, sizeof text, files.list.c_str());
   current.add(current_playlist, text);
-  std::vector<std::string> sections;
-  for (int i = 1; i <= n; ++i) {
-    GetPrivateProfileStringA(playlist, number(i).c_str(), no_title, text, sizeof text, files.list.c_str());
-    names.add(number(i), text);
-    sections.push_back(text);
-  }
-  names.write(playlist, files.working);
-  current.write(settings, files.working);
-  for (const std::string& section : sections) copy_list(section.c_str(), files.list, files.working);
+  for (std::size_t i = 0; i < sections.size(); ++i) names.add(number(static_cast<int>(i + 1)), sections[i]);
+  bool written = names.write(playlist, files.working) && current.write(settings, files.working);
+  for (const std::string& section : sections)
+    written = written && copy_list(section.c_str(), files.list, files.working);
+  if (!written) delete_file(files.working);
+  return written;
 }
 
 std::vector<std::string> load_playlist_names(const Files& files) {
@@ -149,38 +185,59 @@ const char* refused_name_reason(const char* name) {
   return nullptr;
 }
 
-void save_playlist(const Files& files, const char* name, bool is_new, int number_of_name,
+bool save_playlist(const Files& files, const char* name, bool is_new, int number_of_name,
                    std::span<const char* const> items) {
-  if (is_new) {
-    WritePrivateProfileStringA(playlist, total_playlists, number(number_of_name).c_str(), files.working.c_str());
-    WritePrivateProfileStringA(playlist, number(number_of_name).c_str(), name, files.working.c_str());
-  }
-  WritePrivateProfileStringA(settings, current_playlist, name, files.working.c_str());
+  const char* working = files.working.c_str();
+  // The list first: a name is never listed without its files.
   // The section is written whole, so no item of an older, longer list stays behind.
-  write_list(name, items, files.working);
+  bool written = write_list(name, items, files.working);
+  if (written && is_new)
+    written = WritePrivateProfileStringA(playlist, number(number_of_name).c_str(), name, working) &&
+              WritePrivateProfileStringA(playlist, total_playlists, number(number_of_name).c_str(), working);
+  return written && WritePrivateProfileStringA(settings, current_playlist, name, working);
 }
 
-void rebuild_playlist_file(const Files& files, std::span<const char* const> items,
+bool rebuild_playlist_file(const Files& files, std::span<const char* const> items,
                            const std::vector<std::string>& box, int selected) {
-  // The new file is written beside the old one and then takes its place.
+  // Playlists beyond what the dialog showed were never in its box: they are kept as they are.
+  std::vector<std::string> kept = stored_names(files.list);
+  kept.erase(kept.begin(), kept.begin() + std::min<std::size_t>(kept.size(), max_playlists));
+  std::erase_if(kept, [&](const std::string& name) {
+    return std::any_of(box.begin(), box.end(), [&](const std::string& b) { return same_playlist(b, name); });
+  });
+  // The new file is written beside the old one and then takes its place; until it is whole,
+  // the old one stays as it was.
   const std::string staging = files.list + ".new";
   delete_file(staging);
-  if (!items.empty()) write_list(working_list, items, staging);
-  if (!box.empty()) {
+  bool written = true;
+  if (!items.empty()) written = write_list(working_list, items, staging);
+  if (written && (!box.empty() || !kept.empty())) {
     bool none = selected < 0 || selected >= static_cast<int>(box.size());
     Section current, names;
-    current.add(current_playlist, box[none ? 0 : static_cast<std::size_t>(selected)]);
-    current.write(settings, staging);
-    names.add(total_playlists, number(static_cast<int>(box.size())));
+    current.add(current_playlist, box.empty() ? kept[0] : box[none ? 0 : static_cast<std::size_t>(selected)]);
+    names.add(total_playlists, number(static_cast<int>(box.size() + kept.size())));
     for (std::size_t i = 0; i < box.size(); ++i) names.add(number(static_cast<int>(i + 1)), box[i]);
-    names.write(playlist, staging);
-    for (const std::string& name : box) copy_list(name.c_str(), files.working, staging);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      names.add(number(static_cast<int>(box.size() + i + 1)), kept[i]);
+    written = current.write(settings, staging) && names.write(playlist, staging);
+    for (const std::string& name : box)
+      written = written && copy_list(name.c_str(), files.working, staging);
+    for (const std::string& name : kept) written = written && copy_list(name.c_str(), files.list, staging);
+  }
+  if (!written) {
+    delete_file(staging);
+    return false;
   }
   OFSTRUCT info;
-  if (OpenFile(staging.c_str(), &info, OF_EXIST) == HFILE_ERROR)
-    delete_file(files.list);  // nothing to keep: the file goes
-  else
-    MoveFileExA(staging.c_str(), files.list.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (items.empty() && box.empty() && kept.empty()) {
+    // Nothing to keep: the file goes.
+    delete_file(staging);
+    return OpenFile(files.list.c_str(), &info, OF_DELETE) != HFILE_ERROR ||
+           OpenFile(files.list.c_str(), &info, OF_EXIST) == HFILE_ERROR;
+  }
+  if (MoveFileExA(staging.c_str(), files.list.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  delete_file(staging);
+  return false;
 }
 
 void remove_working_file(const Files& files) { delete_file(files.working); }

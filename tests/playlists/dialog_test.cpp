@@ -1,7 +1,11 @@
 // The playlist dialog on the control models: building the working list, named playlists,
 // and what OK, Play and Cancel leave in the files and the decks.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/layer.h"
 #include "playlist_fixture.h"
@@ -112,9 +116,9 @@ TEST_F(PlaylistDialog, LoadAndDeleteNamedPlaylists) {
   EXPECT_EQ(decks().list_play_deck2, 0);
 }
 
-// Saving under a name that exists (in any case) asks: No brings the name dialog back, Yes
-// replaces that playlist's files and keeps its place. A name that only begins like another
-// is a new playlist.
+// Saving under a name that exists (in any case, and with blanks around it) asks: No brings the
+// name dialog back, Yes replaces that playlist's files and keeps its place. A name that only
+// begins like another is a new playlist, kept without the blanks around it.
 TEST_F(PlaylistDialog, SaveAsOverwriteAsksFirst) {
   std::ofstream(settings("wavelist.ini")) << "[Playlist]\nTotalPlaylist=2\n1=Rock\n2=Jazz\n"
                                              "[Rock]\nTotalListItems=1\n0=" + a + "\n"
@@ -124,8 +128,8 @@ TEST_F(PlaylistDialog, SaveAsOverwriteAsksFirst) {
     u.click(pl::add);
     h.backend().message_box_answers = {IDNO, IDYES};
     name_dialog_answers("ROCK");
-    name_dialog_answers("rock");
-    name_dialog_answers("Ro");
+    name_dialog_answers(" rock ");
+    name_dialog_answers("  Ro ");
     u.click(pl::save_as);  // ROCK, No: asked again; rock, Yes
     EXPECT_EQ(u.items(pl::box), (Lines{"Rock", "Jazz"}));
     EXPECT_EQ(u.current(pl::box), 0);
@@ -224,6 +228,42 @@ TEST_F(PlaylistDialog, AFirstFileThatCannotBeOpenedKeepsTheDialogOpen) {
 
 // Without the block of slots the dialog can hold no list: it says so and closes, and nothing
 // has changed.
+// A disk that is full: OK says the playlist file could not be written and leaves it, and the
+// deck, as they were, with the dialog still open; a dialog that cannot even make its working
+// file says so and closes.
+TEST_F(PlaylistDialog, AFullDiskLosesNoPlaylist) {
+  const std::string stored = "[Templist]\nTotalListItems=1\n0=" + a + "\n"
+                             "[Settings]\nCurrentPlaylist=Rock\n[Playlist]\nTotalPlaylist=1\n1=Rock\n"
+                             "[Rock]\nTotalListItems=1\n0=" + a + "\n";
+  std::ofstream(settings("wavelist.ini")) << stored;
+  struct rlimit before {};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  auto* old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = before;
+  tiny.rlim_cur = 16;
+  run_dialog(cmd::deck1_playlist, [&](DialogUser& u) {
+    EXPECT_EQ(u.items(pl::box), (Lines{"Rock"}));
+    u.click(pl::clear_all);
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    u.click(IDOK);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_TRUE(u.open());
+    u.click(IDCANCEL);
+  });
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  run_dialog(cmd::deck1_playlist, [](DialogUser& u) { EXPECT_FALSE(u.open()); });
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, old_handler);
+  const auto& boxes = h.backend().message_boxes;
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, settings("wavelist.ini") + " could not be written (the disk may be full). The playlists are as they were.");
+  EXPECT_EQ(boxes[1].text, settings("wavetemp.ini") + " could not be written (the disk may be full). The playlists are as they were.");
+  std::ifstream in(settings("wavelist.ini"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+  EXPECT_FALSE(fs::exists(settings("wavelist.ini.new")));
+  EXPECT_FALSE(fs::exists(settings("wavetemp.ini")));
+}
+
 TEST_F(PlaylistDialog, WithoutMemoryForTheListTheDialogCloses) {
   const std::string stored = "[Templist]\nTotalListItems=1\n0=" + a + "\n";
   std::ofstream(settings("wavelist.ini")) << stored;

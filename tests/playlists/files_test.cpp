@@ -1,10 +1,16 @@
 // The playlist file and the working file after each operation, compared as whole texts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
+#include "platform/win32.h"
+#include "platform/win32_files.h"
 #include "playlists/playlist_files.h"
 #include "support/headless.h"
 
@@ -28,6 +34,14 @@ class PlaylistFiles : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << content;
   }
   bool exists(const std::string& path) const { return std::filesystem::exists(path); }
+  // A text as text() gives a file of it.
+  static std::string text_of(const std::string& content) {
+    std::string all, line;
+    std::istringstream in(content);
+    while (std::getline(in, line))
+      if (!line.empty()) all += line + "\n";
+    return all;
+  }
 
   Headless h;  // a settings folder of its own
   Files files = playlists::wave_files();
@@ -78,14 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Settings]\nCurrentPlaylist=Rock\n"
                     "[Jazz]\nTotalListItems=1\n0=/j/1.wav\n"
                     "[Rock]\nTotalListItems=2\n0=/r/1.wav\n1=/r/2.wav\n"},
-        // A total beyond the names: the missing ones read as "No Title", with no files; so
-        // does a missing item.
+        // A total beyond the names: only the names that are there are playlists (none is
+        // made up to be written back); a missing item reads as "No Title".
         WorkingCase{"TotalBeyondTheNames",
                     "[Playlist]\nTotalPlaylist=2\n1=A\n[A]\nTotalListItems=2\n0=/a.wav\n",
-                    "[Playlist]\nTotalPlaylist=2\n1=A\n2=No Title\n"
+                    "[Playlist]\nTotalPlaylist=1\n1=A\n"
                     "[Settings]\nCurrentPlaylist=No Title\n"
-                    "[A]\nTotalListItems=2\n0=/a.wav\n1=No Title\n"
-                    "[No Title]\nTotalListItems=0\n"}),
+                    "[A]\nTotalListItems=2\n0=/a.wav\n1=No Title\n"},
+        // A huge total with gaps, keys out of order, an empty name and keys beyond the total.
+        WorkingCase{"HugeTotalWithGaps",
+                    "[Playlist]\nTotalPlaylist=99999\n3=C\n1=A\n2=\n+4=D\n100000=E\n"
+                    "[A]\nTotalListItems=1\n0=/a.wav\n[C]\nTotalListItems=1\n0=/c.wav\n",
+                    "[Playlist]\nTotalPlaylist=2\n1=A\n2=C\n"
+                    "[Settings]\nCurrentPlaylist=No Title\n"
+                    "[A]\nTotalListItems=1\n0=/a.wav\n"
+                    "[C]\nTotalListItems=1\n0=/c.wav\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaylistFiles, ListsLoadAtMost128ItemsAndMissingOnesAsNoTitle) {
@@ -164,6 +185,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Rock]\nTotalListItems=2\n0=/r/1.wav\n1=/r/2.wav\n"
                     "[Jazz]\nTotalListItems=1\n0=/j/1.wav\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file edited to hold more playlists than the dialog shows: the dialog gets the first 128,
+// and confirming it keeps the others after the box's, deleted ones aside.
+TEST_F(PlaylistFiles, PlaylistsBeyondTheBoxAreKept) {
+  std::string many = "[Playlist]\nTotalPlaylist=130\n";
+  for (int i = 1; i <= 130; ++i) many += std::to_string(i) + "=P" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 130; ++i) many += "[P" + std::to_string(i) + "]\nTotalListItems=1\n0=/" + std::to_string(i) + ".wav\n";
+  put(files.list, many);
+  ASSERT_TRUE(playlists::make_working_file(files));
+  Names box = playlists::load_playlist_names(files);
+  ASSERT_EQ(box.size(), 128u);
+  EXPECT_EQ(box.back(), "P128");
+  box.erase(box.begin() + 4);  // P5 deleted in the box
+  ASSERT_TRUE(playlists::rebuild_playlist_file(files, Items{}, box, 0));
+  Names names;
+  char name[32];
+  const int total = static_cast<int>(GetPrivateProfileIntA("Playlist", "TotalPlaylist", 0, files.list.c_str()));
+  for (int i = 1; i <= total; ++i) {
+    GetPrivateProfileStringA("Playlist", std::to_string(i).c_str(), "", name, sizeof name, files.list.c_str());
+    names.push_back(name);
+  }
+  ASSERT_EQ(names.size(), 129u);
+  EXPECT_EQ(names[4], "P6");
+  EXPECT_EQ(names[126], "P128");
+  EXPECT_EQ(names[127], "P129");
+  EXPECT_EQ(names[128], "P130");
+  EXPECT_EQ(playlists::load_list(files.list, "P130"), (Names{"/130.wav"}));
+  EXPECT_TRUE(playlists::load_list(files.list, "P5").empty());
+}
+
+// A full disk (files may grow no larger than a few bytes): no operation leaves less than
+// there was. The working file is not made, a save reports its failure, and a rebuild keeps the
+// old playlist file whole.
+TEST_F(PlaylistFiles, AFullDiskLeavesTheFilesAsTheyWere) {
+  put(files.list, stored);
+  ASSERT_TRUE(playlists::make_working_file(files));
+  struct rlimit before {};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  auto* old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = before;
+  tiny.rlim_cur = 16;
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  const bool saved = playlists::save_playlist(files, "Pop", true, 3, Items{"/p/1.wav"});
+  const bool rebuilt = playlists::rebuild_playlist_file(files, Items{"/n/1.wav"}, {"Jazz", "Rock"}, 0);
+  const bool rebuilt_empty = playlists::rebuild_playlist_file(files, Items{}, {"Jazz"}, 0);
+  const bool made = playlists::make_working_file(files);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(rebuilt);
+  EXPECT_FALSE(rebuilt_empty);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(text(files.list), text_of(stored));
+  EXPECT_FALSE(exists(files.list + ".new"));
+  EXPECT_FALSE(exists(files.working));
+}
 
 TEST(PlaylistNames, RefusedNames) {
   for (const char* good : {"Rock", "My list 2", "templist 2", "a;b", "No Title"})

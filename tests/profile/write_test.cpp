@@ -146,16 +146,24 @@ TEST_F(ProfileTest, NullSectionWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(path("test.ini")));
 }
 
-// A write replaces the file through a rename; what it leaves behind is the file itself, its
-// lock file and nothing else.
-TEST_F(ProfileTest, WriteLeavesNoTemporaryFiles) {
+// A write replaces the file through a rename; what it leaves behind is the file itself and the
+// folder's one hidden lock file, however many files were written, moved or removed there. An
+// empty lock file that an earlier version left beside a file goes at the next write.
+TEST_F(ProfileTest, WritesLeaveOnlyTheFilesAndOneLockFile) {
+  std::filesystem::create_directories(folder_);
+  std::ofstream(path("wavelist.ini.lock")).flush();
   for (int i = 0; i < 5; ++i)
-    ASSERT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(), "test.ini"));
+    for (const char* file : {"test.ini", "wavelist.ini", "wavelist.ini.new", "gone.ini"})
+      ASSERT_TRUE(WritePrivateProfileStringA("s", "k", std::to_string(i).c_str(), file));
+  ASSERT_TRUE(MoveFileExA(path("wavelist.ini.new").c_str(), path("wavelist.ini").c_str(),
+                          MOVEFILE_REPLACE_EXISTING));
+  OFSTRUCT info;
+  ASSERT_NE(OpenFile(path("gone.ini").c_str(), &info, OF_DELETE), HFILE_ERROR);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder_))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"test.ini", "test.ini.lock"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".kelvox.lock", "test.ini", "wavelist.ini"}));
 }
 
 TEST_F(ProfileTest, RewriteKeepsPermissionsAndSymbolicLinks) {
@@ -227,7 +235,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 
 // People keep their settings as links into a dotfiles checkout, where the file may not exist
 // yet (nor the folder that would hold it). The write fills in the file at the end of the links;
-// the lock lies beside that file.
+// the lock lies in that file's folder.
 TEST_F(ProfileTest, ADanglingLinkStaysALinkAndItsTargetIsMade) {
   std::filesystem::create_directories(folder_);
   const std::string dotfiles = root_ + "/dotfiles";
@@ -245,8 +253,8 @@ TEST_F(ProfileTest, ADanglingLinkStaysALinkAndItsTargetIsMade) {
     GetPrivateProfileStringA("Kelvo", "WaveOn", "", value, sizeof value, name);
     EXPECT_STREQ(value, "NO");
   }
-  EXPECT_EQ(names_in(dotfiles + "/lists"), (std::vector<std::string>{"wavelist.ini", "wavelist.ini.lock"}));
-  EXPECT_EQ(names_in(dotfiles + "/midi"), (std::vector<std::string>{"midilist.ini", "midilist.ini.lock"}));
+  EXPECT_EQ(names_in(dotfiles + "/lists"), (std::vector<std::string>{".kelvox.lock", "wavelist.ini"}));
+  EXPECT_EQ(names_in(dotfiles + "/midi"), (std::vector<std::string>{".kelvox.lock", "midilist.ini"}));
   EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"kelvox.ini", "midilist.ini", "step.ini", "wavelist.ini"}));
   EXPECT_TRUE(std::filesystem::is_regular_file(dotfiles + "/kelvox.ini"));
 }

@@ -19,11 +19,24 @@ namespace platform::profile {
 
 namespace {
 
-// Holds the exclusive lock of a profile file for as long as it lives.
+// The one lock file of a folder: every profile file in it is written under this lock, so
+// that no lock file is left beside each of them.
+constexpr const char* lock_name = ".kelvox.lock";
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Holds the exclusive lock of the folder of a profile file for as long as it lives. The lock
+// file stays, as removing it would let two writers hold different locks; being one hidden file
+// per folder, it is all that stays.
 class FileLock {
  public:
   explicit FileLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const std::string folder = folder_of(path);
+    fd_ = ::open((folder + "/" + lock_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
@@ -31,6 +44,11 @@ class FileLock {
       fd_ = -1;
       return;
     }
+    // Earlier versions locked "<file>.lock" beside each file; an empty one left behind goes.
+    const std::string old_lock = path + ".lock";
+    struct stat st {};
+    if (::lstat(old_lock.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+      ::unlink(old_lock.c_str());
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock

@@ -1,11 +1,11 @@
 // Profile files on disc: where a name leads, reading a whole file, and replacing one.
 //
-// A write is a read-modify-write under an advisory lock (flock on `<file>.lock` beside the file,
-// held from before the read until after the rename), so that two processes writing one file
-// at the same time never lose each other's changes. The new text goes to a temporary file in
+// A write is a read-modify-write under an advisory lock (flock on the hidden `.kelvox.lock` of
+// the file's folder, held from before the read until after the rename), so that two processes
+// writing one file at the same time never lose each other's changes. The new text goes to a temporary file in
 // the same folder, which is flushed to disc and then renamed over the old one: a crash leaves
 // the old file or the new one, never a torn one, and a reader (which takes no lock) always
-// sees one whole file. Lock files are left in place, as removing one would let two writers
+// sees one whole file. The lock file is left in place, as removing it would let two writers
 // hold different locks on the same file.
 #pragma once
 

@@ -149,6 +149,11 @@ void drain_end_signal_pipe();
 // at once without being shown, dialogs and menus close as cancelled, and a sound device closed
 // keeps its unsaved recording where the next start finds it.
 bool session_ending();
+// The display went away under the program (its connection broke): the session ends as it
+// does on a signal, at once. When no modal loop is running (so no handler is half way through
+// anything), WM_QUERYENDSESSION and WM_ENDSESSION are sent now and true is returned; inside a
+// modal loop nothing is sent (the caller ends the process keeping what it can) and it is false.
+bool end_session_now();
 
 // ---- virtual time ----------------------------------------------------------------------------
 // Parts that move with a virtual clock (the manual audio device of the headless backend)

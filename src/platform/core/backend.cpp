@@ -14,8 +14,11 @@ void reset_accelerators();
 namespace {
 
 std::unique_ptr<Backend>& installed() {
-  static std::unique_ptr<Backend> b;
-  return b;
+  // Never torn down at exit: the program uninstalls its backend in order before it returns, and
+  // one still installed then (the process ended from inside the toolkit) must not be
+  // destroyed after the toolkit's own statics.
+  static auto* b = new std::unique_ptr<Backend>;
+  return *b;
 }
 
 struct Listeners {

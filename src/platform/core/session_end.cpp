@@ -72,6 +72,13 @@ void drain_end_signal_pipe() {
 
 bool session_ending() { return signals_seen.load() > 0; }
 
+bool end_session_now() {
+  int none = 0;
+  signals_seen.compare_exchange_strong(none, 1);
+  core::deliver_session_end();
+  return delivered;
+}
+
 namespace core {
 
 void reset_session_end() {

@@ -24,12 +24,17 @@
 #include <QWindow>
 #include <SDL.h>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
+#include "platform/audio/engine.h"
 #include "platform/desktop/dialog_view.h"
 #include "platform/desktop/media_session.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/mci/driver.h"
+#include "platform/mci/lost_recordings.h"
 #include "platform/resources.h"
 
 namespace platform {
@@ -223,9 +228,40 @@ void set_program_icon() {
   if (!image.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
 }
 
+// ---- the end of the display --------------------------------------------------------------------
+// The toolkit ends the process with exit() when its connection to the display breaks (the X
+// server ended, or a window manager's "force quit" cut the connection), from inside the event
+// loop. It says so first, through its message handler: that is where the program takes the
+// end in hand, as a logout (see DesktopBackend::display_lost). Should the process still end
+// from inside the toolkit some other way, the exit handler keeps what the devices hold.
+
+class DesktopBackend;
+DesktopBackend* running_backend = nullptr;
+QtMessageHandler toolkit_message_handler = nullptr;
+
+void on_toolkit_message(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+[[noreturn]] void end_process(int code) {
+  // Every device closes (the session is ending: recordings stay for the next start), then the
+  // sound device; nothing of the toolkit is torn down after its connection is gone.
+  mci::close_all();
+  audio::engine().shutdown();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+void on_exit_inside_toolkit() {
+  if (!running_backend) return;  // the program ended in order
+  mci::keep_recordings_on_close(true);
+  end_process(1);
+}
+
 class DesktopBackend : public Backend {
  public:
   DesktopBackend(int& argc, char** argv) : app_(argc, argv) {
+    running_backend = this;
+    toolkit_message_handler = qInstallMessageHandler(on_toolkit_message);
+    std::atexit(on_exit_inside_toolkit);
     // The window class on the desktop is the console's (WM_CLASS "Kelvox"), and the launcher
     // entry is kelvox.desktop.
     QApplication::setApplicationName("Kelvox");
@@ -249,6 +285,26 @@ class DesktopBackend : public Backend {
     // without anyone polling.
     devices_.addPath(QStringLiteral("/dev"));
     QObject::connect(&devices_, &QFileSystemWatcher::directoryChanged, [] { device_nodes_changed(); });
+  }
+
+  // Windows and dialogs go before the application, in that order.
+  ~DesktopBackend() override {
+    running_backend = nullptr;
+    qInstallMessageHandler(toolkit_message_handler);
+    dialogs::install_presenter(nullptr);
+    dirty_.clear();
+    widgets_.clear();
+  }
+
+  // The connection to the display broke: the session ends, as at a logout. The orderly end
+  // runs now, in this thread, when no modal loop is under way (it closes the decks, keeping an
+  // unsaved recording for the next start, and writes the settings); inside a modal loop only
+  // the devices close, keeping their recordings, and the settings stay as they were. The
+  // process then ends without returning to the toolkit, which would call exit() next.
+  [[noreturn]] void display_lost() {
+    display_gone_ = true;
+    const bool orderly = end_session_now();
+    end_process(orderly ? 0 : 1);
   }
 
   std::uint32_t now_ms() override { return static_cast<std::uint32_t>(clock_.elapsed()); }
@@ -284,12 +340,14 @@ class DesktopBackend : public Backend {
   }
 
   void window_shown(HWND hwnd) override {
+    if (display_gone_) return;
     FaceWidget* w = widget(hwnd);
     w->place();
     w->show();
     if (w->isMinimized()) w->showNormal();
   }
   void window_geometry_changed(HWND hwnd) override {
+    if (display_gone_) return;
     auto it = widgets_.find(hwnd);
     if (it == widgets_.end()) return;
     it->second->place();
@@ -297,16 +355,24 @@ class DesktopBackend : public Backend {
     dirty_[hwnd] = it->second->rect();
   }
   void window_destroyed(HWND hwnd) override {
-    widgets_.erase(hwnd);
+    auto it = widgets_.find(hwnd);
+    // Without a display a widget cannot be taken down; the process ends in a moment.
+    if (display_gone_ && it != widgets_.end()) (void)it->second.release();
+    if (it != widgets_.end()) widgets_.erase(it);
     dirty_.erase(hwnd);
   }
-  void window_minimized(HWND hwnd) override { widget(hwnd)->showMinimized(); }
+  void window_minimized(HWND hwnd) override {
+    if (!display_gone_) widget(hwnd)->showMinimized();
+  }
   // The framebuffer's pixel (x, y) is the widget's (x + 1, y + 1), inside its border.
   void framebuffer_changed(HWND hwnd, const RECT& r) override {
     dirty_[hwnd] |= QRect(r.left + 1, r.top + 1, r.right - r.left, r.bottom - r.top);
   }
-  void begin_window_drag(HWND hwnd, POINT at) override { widget(hwnd)->begin_drag(at); }
+  void begin_window_drag(HWND hwnd, POINT at) override {
+    if (!display_gone_) widget(hwnd)->begin_drag(at);
+  }
   void cursor_changed(HWND hwnd) override {
+    if (display_gone_) return;
     auto it = widgets_.find(hwnd);
     if (it == widgets_.end()) return;
     it->second->setCursor(cursor_id(hwnd) == 32512 ? Qt::ArrowCursor : Qt::PointingHandCursor);
@@ -388,7 +454,9 @@ class DesktopBackend : public Backend {
     return chosen ? chosen->data().toInt() : 0;
   }
 
-  bool media_session_changed(const MediaSession& now) override { return media_.publish(now); }
+  bool media_session_changed(const MediaSession& now) override {
+    return !display_gone_ && media_.publish(now);
+  }
 
  private:
   FaceWidget* widget(HWND hwnd) {
@@ -423,7 +491,17 @@ class DesktopBackend : public Backend {
   }};
   std::unique_ptr<QSocketNotifier> end_signals_;
   QFileSystemWatcher devices_;
+  bool display_gone_ = false;
 };
+
+void on_toolkit_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (toolkit_message_handler) toolkit_message_handler(type, context, text);
+  else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  // What the toolkit says just before it ends the process for a broken display connection.
+  if (running_backend && text.startsWith(QLatin1String("The X11 connection broke")) &&
+      QThread::currentThread() == QCoreApplication::instance()->thread())
+    running_backend->display_lost();
+}
 
 }  // namespace
 

@@ -44,8 +44,11 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry r;
-  return r;
+  // Never destroyed: devices close when they are told to (the program closes them all before
+  // it returns). A device still open when the process ends is not torn down by an exit
+  // handler; its recording stays on disk, whole, for the next start to offer.
+  static auto* r = new Registry;
+  return *r;
 }
 
 const DriverRow* driver_by_type(Registry& r, const std::string& type) {

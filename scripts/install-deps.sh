@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libsdl2-dev libsndfile1-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libcdio-dev libcdio-paranoia-dev libsoxr-dev libasound2-dev libpulse-dev
+  pulseaudio pulseaudio-utils
   fonts-liberation fontconfig xvfb xauth x11-utils xdotool imagemagick sox
   dbus-daemon libglib2.0-bin
   libgtest-dev libgmock-dev libbenchmark-dev

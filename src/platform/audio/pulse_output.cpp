@@ -180,6 +180,45 @@ class Pulse final : public PulseOutput {
 
 }  // namespace
 
+PulseServer probe_pulse_server() {
+  struct Probe {
+    PulseServer server;
+    bool answered = false;
+  } probe;
+  pa_mainloop* loop = pa_mainloop_new();
+  if (!loop) return {};
+  pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Kelvox");
+  if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+    constexpr int step_usec = 20 * 1000;
+    pa_operation* asked = nullptr;
+    for (int step = 0; step < 100 && !probe.answered; ++step) {
+      const pa_context_state_t state = pa_context_get_state(context);
+      if (!PA_CONTEXT_IS_GOOD(state)) break;
+      if (state == PA_CONTEXT_READY && !asked) {
+        probe.server.running = true;
+        asked = pa_context_get_server_info(
+            context,
+            [](pa_context*, const pa_server_info* info, void* self) {
+              auto* p = static_cast<Probe*>(self);
+              p->answered = true;
+              if (!info) return;
+              p->server.has_sink = info->default_sink_name && *info->default_sink_name;
+              p->server.has_source = info->default_source_name && *info->default_source_name;
+            },
+            &probe);
+        if (!asked) break;
+      }
+      if (pa_mainloop_prepare(loop, step_usec) < 0 || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
+        break;
+    }
+    if (asked) pa_operation_unref(asked);
+    pa_context_disconnect(context);
+  }
+  if (context) pa_context_unref(context);
+  pa_mainloop_free(loop);
+  return probe.server;
+}
+
 std::unique_ptr<PulseOutput> open_pulse_output(Engine& engine, const std::string& sink, int rate) {
   auto pulse = std::make_unique<Pulse>(engine, rate);
   if (!pulse->open(sink)) return nullptr;

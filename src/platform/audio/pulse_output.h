@@ -35,4 +35,15 @@ class PulseOutput {
 // or at `rate` when one is given (the server converts).
 std::unique_ptr<PulseOutput> open_pulse_output(Engine& engine, const std::string& sink, int rate = 0);
 
+// What a running server offers. Its default sink and source are missing when it has no device
+// of that kind (the last one unplugged, an HDMI output whose monitor is off): SDL's own driver
+// for the server must not be started then, as it cannot take a server without them.
+struct PulseServer {
+  bool running = false;
+  bool has_sink = false;
+  bool has_source = false;
+};
+// Asks the server (none is started for the asking); waits at most about two seconds.
+PulseServer probe_pulse_server();
+
 }  // namespace audio

@@ -82,6 +82,12 @@ class SdlDevice final : public Device {
   void close_capture() override {
     if (in_ != 0) SDL_CloseAudioDevice(in_);
     in_ = 0;
+    // SDL's driver for the sound server watches the server for as long as it runs, and cannot
+    // take the server losing its last device: it runs only while it has a device open.
+    if (out_ == 0 && audio_started_ && on_sound_server()) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      audio_started_ = false;
+    }
   }
   Format capture_format() const override { return in_format_; }
   bool realtime() const override { return true; }
@@ -147,11 +153,45 @@ class SdlDevice final : public Device {
     return want;
   }
 
+  static bool on_sound_server() {
+    const char* current = SDL_GetCurrentAudioDriver();
+    return current && std::string(current) == "pulseaudio";
+  }
+
+  // Starts SDL's audio. SDL's driver for the sound server is not started on a server without
+  // a default output or input (SDL dies on one): another driver is, or, when that driver was
+  // asked for by name, none, and `error` says why.
+  bool start_audio(std::string* error) {
+    if (audio_started_) return true;
+    const char* forced = std::getenv("SDL_AUDIODRIVER");
+    const bool may_use_server = forced == nullptr || *forced == '\0' || std::string(forced) == "pulseaudio";
+    PulseServer server;
+    if (may_use_server) server = probe_pulse_server();
+    if (!server.running || (server.has_sink && server.has_source)) {
+      audio_started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+      if (!audio_started_ && error) *error = SDL_GetError();
+      return audio_started_;
+    }
+    const char* reason = server.has_sink ? "the sound server has no input device" : "the sound server has no output device";
+    if (forced != nullptr && *forced != '\0') {
+      if (error) *error = reason;
+      return false;
+    }
+    for (int i = 0; i < SDL_GetNumAudioDrivers() && !audio_started_; ++i) {
+      const std::string driver = SDL_GetAudioDriver(i);
+      if (driver == "pulseaudio" || driver == "dummy" || driver == "disk") continue;
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+      audio_started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr);
+    if (!audio_started_ && error) *error = reason;
+    return audio_started_;
+  }
+
   // The rate the device (or the sound server in front of it) runs at, so that the engine's
   // output is taken as it is, with no second conversion on the way.
   int device_rate(const std::string& name, bool capture) {
-    if (!audio_started_ && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_started_ = true;
-    if (!audio_started_) return unknown_device_rate();
+    if (!start_audio(nullptr)) return unknown_device_rate();
     const int is_capture = capture ? 1 : 0;
     SDL_AudioSpec spec{};
     if (name.empty()) {
@@ -178,20 +218,25 @@ class SdlDevice final : public Device {
   SDL_AudioDeviceID open(const std::string& name, bool capture, const SDL_AudioSpec& want,
                          SDL_AudioSpec* have, std::string* error,
                          int changes = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) {
-    if (!audio_started_) {
-      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio_started_ = true;
+    std::string reason = "sound system did not start";
+    if (!start_audio(&reason)) {
+      if (error) *error = reason;
+      return 0;
     }
     const char* chosen = name.empty() ? nullptr : name.c_str();
-    SDL_AudioDeviceID id = 0;
-    if (audio_started_) id = SDL_OpenAudioDevice(chosen, capture ? 1 : 0, &want, have, changes);
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(chosen, capture ? 1 : 0, &want, have, changes);
     if (id != 0) return id;
-    std::string reason = audio_started_ ? SDL_GetError() : "sound system did not start";
+    reason = SDL_GetError();
     const char* forced = std::getenv("SDL_AUDIODRIVER");
     if ((forced == nullptr || *forced == '\0') && out_ == 0 && in_ == 0) {
+      // Only a server that has both an output and an input is safe for SDL's driver for it.
+      const PulseServer server = probe_pulse_server();
+      const bool server_whole = !server.running || (server.has_sink && server.has_source);
       for (int i = 0; i < SDL_GetNumAudioDrivers() && id == 0; ++i) {
         const std::string driver = SDL_GetAudioDriver(i);
         // The dummy and disk drivers are for tests; they would "play" into nothing.
         if (driver == "dummy" || driver == "disk") continue;
+        if (driver == "pulseaudio" && !server_whole) continue;
         const char* current = SDL_GetCurrentAudioDriver();
         if (current && driver == current) continue;
         SDL_AudioQuit();

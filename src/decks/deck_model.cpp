@@ -170,8 +170,13 @@ void list_item_load(WaveDeck& deck) {
     return;
   }
   if (deck.has_file()) {
-    d.last_error_wave = send("stop %s", deck.alias);
-    d.last_error_wave = send("close %s", deck.alias);
+    // An unsaved recording is asked about, as Open does; one nobody answers for is kept.
+    if (deck.modified && ask_to_save(true)) {
+      close_keeping_recording(deck);
+    } else {
+      d.last_error_wave = send("stop %s", deck.alias);
+      d.last_error_wave = send("close %s", deck.alias);
+    }
   }
   if (!load_wave(deck, item, name_offset_of(item))) return;
   advance = 1;

@@ -31,7 +31,7 @@ struct WaveDeck {
   int bits_per_sample = 0;
   int bytes_per_second = 0;
   int samples_per_second = 0;
-  int length = 0;  // milliseconds
+  long long length = 0;  // milliseconds, as the device gives it (never below 0)
   int length_minutes = 0;
   int length_seconds = 0;
   int length_milliseconds = 0;
@@ -49,7 +49,7 @@ struct MidiDeck {
   const char* alias = "mymidi";
   int name_offset = 0;
   Rect display{45, 14, 225, 27};  // relative to the MIDI panel top
-  int length = 0;                 // milliseconds
+  long long length = 0;           // milliseconds, as the device gives it (never below 0)
   int length_hours = 0;
   int length_minutes = 0;
   int length_seconds = 0;

@@ -37,6 +37,10 @@ bool load_wave(WaveDeck& deck, const char* path, int name_at);
 bool load_midi(const char* path, int name_at);
 // "status <alias> <item>" read as a decimal integer (its leading digits; 0 without any).
 long status_number(const char* alias, const char* item, MCIERROR* error);
+// The longest times the displays' digits hold: a wave deck's minutes go to 999
+// ("999:59.999"), the MIDI deck's hours to 99 ("99:59:59"). A longer time shows as these.
+constexpr long long most_wave_time = 999LL * 60000 + 59999;
+constexpr long long most_midi_time = 99LL * 3600000 + 3599999;
 // Loads the working list's item at the wave list position into the deck and plays it.
 void list_item_load(WaveDeck& deck);
 // The same for the MIDI deck, at its own list position; it starts with midi_start().
@@ -54,7 +58,12 @@ void close_all_decks();
 
 // The recorder's and the MIDI deck's (recorder.cpp, midi_deck.cpp).
 // Asks whether deck 2's unsaved recording is to be saved; the answer never stops the caller.
-void ask_to_save();
+// With `may_keep` (list play moving on, which nobody may be there to answer) the question
+// also offers Cancel: Cancel, or no answer, keeps the recording for the next start to offer,
+// and the result is true; the caller then closes the deck with close_keeping_recording.
+bool ask_to_save(bool may_keep = false);
+// Stops and closes deck 2's device, its unsaved recording kept where the next start finds it.
+void close_keeping_recording(WaveDeck& deck);
 // Starts the MIDI deck playing its file (the MIDI deck's play).
 void midi_start();
 // Closes the MIDI deck's file (command 113).
@@ -105,6 +114,12 @@ void update_wave_position(WaveDeck& deck);
 void black_out(WaveDeck& deck, bool with_bar);
 // The format line: "Stereo 44.100KHz 16-bits".
 void format_line(const WaveDeck& deck, char* out, std::size_t size);
+// Times as the displays show them, held to what their digits hold (see most_wave_time and
+// most_midi_time; below 0 shows as 0): a wave deck's length "mm:ss.mmm" and position "mm:ss",
+// the MIDI deck's "hh:mm:ss".
+void wave_length_text(long long ms, char* out, std::size_t size);
+void wave_position_text(long long ms, char* out, std::size_t size);
+void midi_time_text(long long ms, char* out, std::size_t size);
 // Where the progress bar splits between played and unplayed, in 64 bits (no overflow past
 // ten hours).
 int bar_split(const Rect& bar, long position, long length, bool recording);

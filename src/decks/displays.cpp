@@ -1,5 +1,6 @@
 // The wave decks' displays: the turning reels, or the file's name, format, length and position,
 // and the progress bar under each display window. Drawn straight onto the console window.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -63,10 +64,21 @@ void read_wave_format(WaveDeck& deck) {
 }
 
 void read_wave_length(WaveDeck& deck) {
-  deck.length = static_cast<int>(status_number(deck.alias, "length", &console().decks.last_error_wave));
-  deck.length_minutes = deck.length / 60000;
-  deck.length_seconds = (deck.length / 1000) % 60;
-  deck.length_milliseconds = deck.length % 1000;
+  deck.length = std::max(0L, status_number(deck.alias, "length", &console().decks.last_error_wave));
+  const long long shown = std::min(deck.length, most_wave_time);
+  deck.length_minutes = static_cast<int>(shown / 60000);
+  deck.length_seconds = static_cast<int>(shown / 1000 % 60);
+  deck.length_milliseconds = static_cast<int>(shown % 1000);
+}
+
+void wave_length_text(long long ms, char* out, std::size_t size) {
+  const long long at = std::clamp<long long>(ms, 0, most_wave_time);
+  std::snprintf(out, size, "%02lld:%02lld.%03lld", at / 60000, at / 1000 % 60, at % 1000);
+}
+
+void wave_position_text(long long ms, char* out, std::size_t size) {
+  const long long at = std::clamp<long long>(ms, 0, most_wave_time);
+  std::snprintf(out, size, "%02lld:%02lld", at / 60000, at / 1000 % 60);
 }
 
 void format_line(const WaveDeck& deck, char* out, std::size_t size) {
@@ -98,8 +110,7 @@ void redraw_format(WaveDeck& deck) {
   char line[64];
   format_line(deck, line, sizeof line);
   draw_text(dc, style, {left, top + line_height, right, top + 2 * line_height}, line);
-  std::snprintf(line, sizeof line, "%02d:%02d.%03d", deck.length_minutes, deck.length_seconds,
-                deck.length_milliseconds);
+  wave_length_text(deck.length, line, sizeof line);
   const RECT half = first ? RECT{left, top + 28, middle, top + 42}
                           : RECT{middle, top + 28, right, top + 42};
   draw_text(dc, style, half, line);
@@ -116,9 +127,8 @@ void update_wave_position(WaveDeck& deck) {
     const int right = left + deck.display.width;
     const int middle = left + deck.display.width / 2;
     const int top = panel_top() + deck.display.y;
-    const unsigned long at = static_cast<unsigned long>(position);
     char text[32];
-    std::snprintf(text, sizeof text, "%02lu:%02lu", at / 60000, (at / 1000) % 60);
+    wave_position_text(position, text, sizeof text);
     if (deck.number == 1)
       draw_text(dc, {console().shell.fonts.wave, cyan, TA_RIGHT, right},
                 {middle, top + 28, right, top + 42}, text);

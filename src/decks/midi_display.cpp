@@ -1,5 +1,6 @@
 // The MIDI deck's display: a keyboard that plays while the deck runs, or the file's name,
 // length and position with a framed progress bar.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -41,21 +42,17 @@ Layout layout() {
 // Nothing is drawn while the MIDI panel is hidden: its place belongs to the panel below.
 bool panel_shown() { return console().shell.panels.midi != 0; }
 
-void time_text(long ms, char* out, std::size_t size) {
-  const unsigned long at = static_cast<unsigned long>(ms);
-  std::snprintf(out, size, "%02lu:%02lu:%02lu", at / 3600000, (at / 60000) % 60, (at / 1000) % 60);
-}
-
 }  // namespace
 
 void read_midi_length() {
   auto& d = console().decks;
   MidiDeck& midi = d.midi;
-  midi.length = static_cast<int>(status_number(midi.alias, "length", &d.last_error_midi));
-  midi.length_hours = midi.length / 3600000;
-  midi.length_minutes = (midi.length / 60000) % 60;
-  midi.length_seconds = (midi.length / 1000) % 60;
-  midi.length_milliseconds = midi.length % 1000;
+  midi.length = std::max(0L, status_number(midi.alias, "length", &d.last_error_midi));
+  const long long shown = std::min(midi.length, most_midi_time);
+  midi.length_hours = static_cast<int>(shown / 3600000);
+  midi.length_minutes = static_cast<int>(shown / 60000 % 60);
+  midi.length_seconds = static_cast<int>(shown / 1000 % 60);
+  midi.length_milliseconds = static_cast<int>(shown % 1000);
 }
 
 void redraw_midi_display() {
@@ -90,8 +87,7 @@ void redraw_midi_information() {
                               : Text{font, yellow, TA_LEFT, l.left};
   draw_text(dc, name_style, {l.left, l.top, l.mid, l.top + line_height}, name);
   char length[32];
-  std::snprintf(length, sizeof length, "%02d:%02d:%02d", midi.length_hours, midi.length_minutes,
-                midi.length_seconds);
+  midi_time_text(midi.length, length, sizeof length);
   draw_text(dc, {font, yellow, TA_CENTER, (l.left + l.mid) / 2},
             {l.left, l.top + line_height, l.mid, l.top + 2 * line_height}, length);
 }
@@ -120,7 +116,7 @@ void draw_midi_position_text(long position) {
   if (!panel_shown()) return;
   const Layout l = layout();
   char text[32];
-  time_text(position, text, sizeof text);
+  midi_time_text(position, text, sizeof text);
   WindowDc dc;
   draw_text(dc, {console().shell.fonts.midi, cyan, TA_CENTER, (l.mid + l.right) / 2},
             {l.mid, l.top + line_height, l.right, l.top + 2 * line_height}, text);
@@ -145,5 +141,10 @@ void draw_midi_bar(long position) {
 }
 
 void paint_midi_panel() { redraw_midi_display(); }
+
+void midi_time_text(long long ms, char* out, std::size_t size) {
+  const long long at = std::clamp<long long>(ms, 0, most_midi_time);
+  std::snprintf(out, size, "%02lld:%02lld:%02lld", at / 3600000, at / 60000 % 60, at / 1000 % 60);
+}
 
 }  // namespace decks

@@ -145,15 +145,17 @@ LRESULT on_save(HWND, UINT, WPARAM, LPARAM) {
 // Asked until the recording is saved or the user declines: a cancelled save dialog or a
 // failed save asks again rather than letting the close that follows drop the recording. A
 // dialog cancelled again and again (nobody there to answer it) ends the asking.
-void ask_to_save() {
+bool ask_to_save(bool may_keep) {
   constexpr int most_cancels = 3;
   auto& d = console().decks;
   WaveDeck& deck = d.deck2;
   char question[path_buffer + 64];
   std::snprintf(question, sizeof question, "%s was modified. Do you want to save it?", file_name(deck));
+  const UINT type = (may_keep ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION;
   int cancels = 0;
+  int answer = IDNO;
   while (cancels < most_cancels &&
-         MessageBoxA(console().shell.window, question, "Verify", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+         (answer = MessageBoxA(console().shell.window, question, "Verify", type)) == IDYES) {
     char path[file_buffer];
     WORD name_at = 0;
     if (!choose_save_path(file_name(deck), nullptr, path, &name_at)) {
@@ -166,8 +168,17 @@ void ask_to_save() {
       continue;
     }
     deck.modified = 0;
-    return;
+    return false;
   }
+  // Declined: the recording goes. Put off, or never answered: it is kept for the next start.
+  return may_keep && answer != IDNO;
+}
+
+void close_keeping_recording(WaveDeck& deck) {
+  auto& d = console().decks;
+  d.last_error_wave = send("stop %s", deck.alias);
+  if (!waveCloseKeepingRecordingA(deck.alias)) d.last_error_wave = send("close %s", deck.alias);
+  deck.modified = 0;
 }
 
 LRESULT on_recording_volume(HWND, UINT, WPARAM, LPARAM) {

@@ -37,6 +37,10 @@ UINT waveFindLostRecordingsA(WAVELOSTRECORDINGA* list, UINT max);
 // Deletes a recording that waveFindLostRecordingsA returned; FALSE when the path is not one,
 // or a console has taken it up since.
 BOOL waveDeleteLostRecordingA(LPCSTR path);
+// Closes the waveaudio device `alias` as the end of the session does: its unsaved recording
+// (what was recorded into it, stopped or not) stays in the recordings folder, where
+// waveFindLostRecordingsA finds it at the next start. FALSE when the close failed.
+BOOL waveCloseKeepingRecordingA(LPCSTR alias);
 
 // ---- the notice --------------------------------------------------------------------------
 // wParam: one MCI_NOTIFY_ value; lParam: the device id.
@@ -318,6 +322,8 @@ constexpr MCIERROR MCIERR_UNSAFE_FILE_NAME = MCIERR_CUSTOM_DRIVER_BASE + 1;
 constexpr MCIERROR MCIERR_RECORDING_WRITE = MCIERR_CUSTOM_DRIVER_BASE + 2;
 // A save onto the device's own working file of a recording.
 constexpr MCIERROR MCIERR_SAVE_ONTO_RECORDING = MCIERR_CUSTOM_DRIVER_BASE + 3;
+// A file's path longer than the system takes (or a name in it longer than a folder holds).
+constexpr MCIERROR MCIERR_PATH_TOO_LONG = MCIERR_CUSTOM_DRIVER_BASE + 4;
 
 // The CD audio device's own status item (with MCI_TRACK): is the track audio or data?
 constexpr DWORD MCI_CDA_STATUS_TYPE_TRACK = 0x00004001;

@@ -112,6 +112,39 @@ bool open_midi_file(const char* path) {
   return midi.has_file() && std::strcmp(midi.path.data(), path) == 0;
 }
 
+namespace {
+OpenBatch* open_batch = nullptr;  // the innermost batch that lives, if any
+constexpr std::size_t listed_failures = 10;
+}  // namespace
+
+OpenBatch::OpenBatch() : outer_(open_batch) { open_batch = this; }
+
+OpenBatch::~OpenBatch() { open_batch = outer_; }
+
+void OpenBatch::failed(const char* path, const char* reason) {
+  ++count_;
+  if (failures_.size() < listed_failures) failures_.push_back({path, reason ? reason : last_error_});
+  last_error_.clear();
+}
+
+void OpenBatch::report() {
+  // The box is shown with no batch in the way.
+  OpenBatch* saved = open_batch;
+  open_batch = outer_;
+  HWND window = console().shell.window;
+  if (count_ == 1) {
+    MessageBoxA(window, failures_[0].reason.c_str(), "MCI Error", MB_ICONEXCLAMATION | MB_OK);
+  } else if (count_ > 1) {
+    std::string text = std::to_string(count_) + " files could not be opened:\n";
+    for (const Failure& f : failures_) text += "\n" + f.path + (f.reason.empty() ? "" : "\n    " + f.reason);
+    if (count_ > failures_.size()) text += "\n\nand " + std::to_string(count_ - failures_.size()) + " more";
+    MessageBoxA(window, text.c_str(), "MCI Error", MB_ICONEXCLAMATION | MB_OK);
+  }
+  open_batch = saved;
+  failures_.clear();
+  count_ = 0;
+}
+
 }  // namespace playlists
 
 namespace decks {
@@ -119,6 +152,7 @@ namespace decks {
 void mci_error_box(MCIERROR code) {
   char text[256];
   if (!mciGetErrorStringA(code, text, sizeof text)) std::snprintf(text, sizeof text, "Unknow Error");
+  if (playlists::open_batch) return playlists::open_batch->error_shown(text);
   MessageBoxA(console().shell.window, text, "MCI Error", MB_ICONEXCLAMATION | MB_OK);
 }
 

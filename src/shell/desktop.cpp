@@ -3,6 +3,7 @@
 // and a click take one road.
 #include "shell/desktop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -220,18 +221,27 @@ void open_command_line(LPCSTR command_line) {
   int next_wave = 1;
   int first = -1;
   bool midi_loaded = false;
+  playlists::OpenBatch failed;  // every file that cannot be opened, in one box at the end
   for (int i = 0; i < count; ++i) {
     const char* path = arguments[i];
-    if (!*path || std::strlen(path) >= decks::path_buffer) continue;
+    if (!*path) continue;
     bool midi = is_midi_file(path);
     if (midi ? midi_loaded : next_wave > 2) continue;  // one file a deck
-    if (!load(path, next_wave)) continue;
+    if (std::strlen(path) >= decks::path_buffer) {
+      failed.failed(path, "The path is too long.");
+      continue;
+    }
+    if (!load(path, next_wave)) {
+      failed.failed(path);
+      continue;
+    }
     int source = console().shell.media_source;
     if (midi) midi_loaded = true;
     else ++next_wave;
     if (first < 0) first = source;
   }
   LocalFree(arguments);
+  failed.report();
   if (first >= 0) start(hwnd, first);
 }
 
@@ -248,7 +258,7 @@ void report_media_session() {
   } else if (source == source_midi) {
     if (d.midi.has_file()) {
       title = file_name(d.midi.path.data(), d.midi.name_offset);
-      info.dwLengthMs = static_cast<DWORD>(d.midi.length);
+      info.dwLengthMs = static_cast<DWORD>(std::min<long long>(d.midi.length, 0xFFFFFFFF));
     }
     info.dwStatus = d.midi.state == decks::playing  ? MEDIASESSION_PLAYING
                     : d.midi.state == decks::paused ? MEDIASESSION_PAUSED
@@ -257,7 +267,7 @@ void report_media_session() {
     const decks::WaveDeck& deck = source == source_deck1 ? d.deck1 : d.deck2;
     if (deck.has_file()) {
       title = file_name(deck.path.data(), deck.name_offset);
-      info.dwLengthMs = static_cast<DWORD>(deck.length);
+      info.dwLengthMs = static_cast<DWORD>(std::min<long long>(deck.length, 0xFFFFFFFF));
     }
     info.dwStatus = deck.state == decks::playing || deck.state == decks::recording
                         ? MEDIASESSION_PLAYING
@@ -325,20 +335,27 @@ LRESULT on_drop_files(HWND, UINT, WPARAM wparam, LPARAM) {
   bool midi_loaded = false;
   const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
   char path[decks::path_buffer];
+  playlists::OpenBatch failed;  // every file that cannot be opened, in one box at the end
   for (UINT i = 0; i < count; ++i) {
     if (DragQueryFileA(drop, i, nullptr, 0) >= sizeof path) continue;
     DragQueryFileA(drop, i, path, sizeof path);
     if (is_midi_file(path)) {
-      if (!midi_loaded && load(path, 0)) midi_loaded = true;
+      if (!midi_loaded) {
+        if (load(path, 0)) midi_loaded = true;
+        else failed.failed(path);
+      }
       continue;
     }
     if (!on_wave_panel || waves == 2) continue;  // a sound file goes to a deck it is dropped on
     if (load(path, next_wave)) {
       ++waves;
       next_wave = 3 - next_wave;
+    } else {
+      failed.failed(path);
     }
   }
   DragFinish(drop);
+  failed.report();
   return 0;
 }
 

@@ -30,6 +30,39 @@ TEST(FormatLine, ShowsChannelsRateAndBits) {
   }
 }
 
+struct TimeCase {
+  long long ms;
+  const char* wave_length;
+  const char* wave_position;
+  const char* midi;
+};
+
+// Times are worked out in 64 bits; what the digits cannot hold shows as the most they hold,
+// and nothing below 0 shows.
+TEST(TimeText, ShowsTimesHeldToTheirDigits) {
+  const TimeCase cases[] = {
+      {0, "00:00.000", "00:00", "00:00:00"},
+      {83456, "01:23.456", "01:23", "00:01:23"},
+      {3725000, "62:05.000", "62:05", "01:02:05"},
+      {7200000, "120:00.000", "120:00", "02:00:00"},
+      {2147483647LL, "999:59.999", "999:59", "99:59:59"},
+      {2147483648LL, "999:59.999", "999:59", "99:59:59"},
+      {4294967295LL, "999:59.999", "999:59", "99:59:59"},
+      {1LL << 40, "999:59.999", "999:59", "99:59:59"},
+      {-1, "00:00.000", "00:00", "00:00:00"},
+      {-2147483648LL, "00:00.000", "00:00", "00:00:00"},
+  };
+  for (const TimeCase& c : cases) {
+    char text[32];
+    decks::wave_length_text(c.ms, text, sizeof text);
+    EXPECT_STREQ(text, c.wave_length) << c.ms;
+    decks::wave_position_text(c.ms, text, sizeof text);
+    EXPECT_STREQ(text, c.wave_position) << c.ms;
+    decks::midi_time_text(c.ms, text, sizeof text);
+    EXPECT_STREQ(text, c.midi) << c.ms;
+  }
+}
+
 struct SplitCase {
   long position, length;
   bool recording;

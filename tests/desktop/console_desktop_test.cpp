@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -168,8 +170,53 @@ TEST_F(ConsoleDesktop, ACommandLineLoadsLikeADropAndPlaysTheFirst) {
   EXPECT_FALSE(d().deck2.has_file());  // a quote in a name is refused, not sent to the device
   EXPECT_EQ(d().deck1.state, decks::playing);
   EXPECT_EQ(d().midi.state, decks::stopped);
-  EXPECT_EQ(boxes(), 2u);  // the quoted name and the missing file
+  // The quoted name and the missing file, in one box.
+  ASSERT_EQ(boxes(), 1u);
+  const std::string& text = h.backend().message_boxes[0].text;
+  EXPECT_EQ(text.rfind("2 files could not be opened:", 0), 0u) << text;
+  EXPECT_NE(text.find(b), std::string::npos);
+  EXPECT_NE(text.find(media("missing.wav")), std::string::npos);
 }
+
+struct HandOffCase {
+  const char* name;
+  int missing;
+  const char* ending;  // how the one box ends
+};
+
+class MissingFiles : public ConsoleDesktop, public ::testing::WithParamInterface<HandOffCase> {};
+
+// However many files one hand-off (a second start, the media session, a drop) names that
+// cannot be opened, they are told in one box: the first ten, then how many more. One alone
+// gets the device's own message, as a file opened from the menu does.
+TEST_P(MissingFiles, AreReportedInOneBox) {
+  const HandOffCase& c = GetParam();
+  std::vector<std::string> files;
+  for (int i = 0; i < c.missing; ++i) files.push_back(media("gone" + std::to_string(i) + ".wav"));
+  ASSERT_TRUE(platform::deliver_command_line(platform::join_command_line(files)));
+  h.pump();
+  drop(over_deck(1), files);
+  ASSERT_EQ(boxes(), 2u);
+  for (const auto& box : h.backend().message_boxes) {
+    EXPECT_EQ(box.caption, "MCI Error");
+    EXPECT_TRUE(box.text.size() >= std::strlen(c.ending) &&
+                box.text.compare(box.text.size() - std::strlen(c.ending), std::string::npos, c.ending) == 0)
+        << box.text;
+    if (c.missing > 1) {
+      EXPECT_NE(box.text.find(files[0]), std::string::npos);
+      EXPECT_NE(box.text.find(files[std::min(c.missing, 10) - 1]), std::string::npos);
+      EXPECT_EQ(box.text.find(media("gone10.wav")), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(d().deck1.has_file());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, MissingFiles,
+    ::testing::Values(HandOffCase{"One", 1, "Make sure the path and filename are correct."},
+                      HandOffCase{"Ten", 10, "gone9.wav\n    Cannot find the specified file. Make sure the path and filename are correct."},
+                      HandOffCase{"TwoHundred", 200, "\n\nand 190 more"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleDesktop, ASecondInstancesCommandLineArrivesAsCopyData) {
   std::string a = make_sound("a.wav");

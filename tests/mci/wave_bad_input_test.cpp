@@ -1,5 +1,8 @@
 // Files that are not sound, or not what they claim, and names that could change a command:
 // a clear MCI error, no device left open, nothing written.
+#include <sys/stat.h>
+
+#include <climits>
 #include <fstream>
 
 #include "mci/wave_fixture.h"
@@ -76,7 +79,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NameWithQuote", [](WaveFixture& f) { return f.make_wav("a\"b.wav", 44100, 1, 10); },
                 MCIERR_UNSAFE_FILE_NAME},
         BadFile{"NameWithNewline", [](WaveFixture& f) { return f.make_wav("a\nb.wav", 44100, 1, 10); },
-                MCIERR_UNSAFE_FILE_NAME}),
+                MCIERR_UNSAFE_FILE_NAME},
+        // A pipe is refused at once, never waited on (nothing writes to it).
+        BadFile{"Pipe",
+                [](WaveFixture& f) {
+                  const std::string p = f.path("pipe.wav");
+                  ::mkfifo(p.c_str(), 0600);
+                  return p;
+                },
+                MCIERR_INVALID_FILE},
+        // Longer than any path the system takes: said so, not called damaged.
+        BadFile{"PathBeyondTheSystem",
+                [](WaveFixture& f) {
+                  std::string p = f.path("");
+                  while (p.size() <= PATH_MAX) p += std::string(200, 'd') + "/";
+                  return p + "x.wav";
+                },
+                MCIERR_PATH_TOO_LONG}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaveFixture, ANameWithQuotesCannotAddKeywords) {
@@ -85,6 +104,24 @@ TEST_F(WaveFixture, ANameWithQuotesCannotAddKeywords) {
   EXPECT_EQ(send("open \"" + p + "\" type waveaudio alias tape1"), MCIERR_UNSAFE_FILE_NAME);
   EXPECT_EQ(mciGetDeviceIDA("evil"), 0u);
   EXPECT_EQ(mciGetDeviceIDA("tape1"), 0u);
+}
+
+// Every path the decks take opens, however far past the sound-file library's own limit on a
+// name (1,024 characters).
+TEST_F(WaveFixture, AFileAtALongPathOpens) {
+  const std::string made = make_wav("tone.wav", 22050, 1, 22050);
+  for (std::size_t length : {1100u, 3000u}) {
+    std::string folder = path("");
+    while (folder.size() + 210 < length) folder += std::string(200, 'd') + "/";
+    folder += std::string(length - folder.size() - 9, 'e');
+    std::filesystem::create_directories(folder);
+    const std::string p = folder + "/tone.wav";
+    ASSERT_EQ(p.size(), length);
+    std::filesystem::copy_file(made, p);
+    ASSERT_EQ(send("open \"" + p + "\" type waveaudio alias tape1"), 0u) << length;
+    EXPECT_EQ(status("tape1", "length"), "1000");
+    ASSERT_EQ(send("close tape1"), 0u);
+  }
 }
 
 TEST_F(WaveFixture, AnOtherFormatThatTheLibraryReadsPlays) {

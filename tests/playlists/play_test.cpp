@@ -115,6 +115,44 @@ INSTANTIATE_TEST_SUITE_P(
                               decks::playing}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct AdvanceCase {
+  const char* name;
+  int answer;    // to "Verify"
+  bool kept;     // the take is left for the next start
+};
+
+class AdvanceOverARecording : public ListPlay, public ::testing::WithParamInterface<AdvanceCase> {};
+
+// Deck 2's list moves on past an item it recorded into: it asks, as Open does, with Cancel
+// too. No drops the take; Cancel (or no answer, as when the session ends) keeps it where the
+// next start offers it. Either way the list goes on.
+TEST_P(AdvanceOverARecording, AsksAndKeepsATakeNobodyDropped) {
+  const AdvanceCase& c = GetParam();
+  confirm_all(cmd::deck2_playlist, IDOK);
+  ASSERT_STREQ(decks().deck2.path.data(), a.c_str());
+  SendMessageA(h.window(), WM_COMMAND, cmd::wave_record, 0);
+  h.advance(200);
+  SendMessageA(h.window(), WM_COMMAND, cmd::wave_stop, 0);
+  h.pump();
+  ASSERT_EQ(decks().deck2.modified, 1);
+  h.backend().message_box_answers = {c.answer};
+  SendMessageA(h.window(), WM_COMMAND, cmd::wave_play, 0);
+  const Lines seen = paths_over(decks().deck2, 1500);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[1], b);
+  const auto& boxes = h.backend().message_boxes;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Verify");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
+  WAVELOSTRECORDINGA lost[4];
+  EXPECT_EQ(waveFindLostRecordingsA(lost, 4), c.kept ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AdvanceOverARecording,
+    ::testing::Values(AdvanceCase{"No", IDNO, false}, AdvanceCase{"Cancel", IDCANCEL, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The MIDI deck's dialog works on the MIDI files and loads the first one into the MIDI deck.
 TEST_F(ListPlay, MidiListLoadsIntoTheMidiDeck) {
   std::ofstream(settings("wavelist.ini")) << "[Templist]\nTotalListItems=1\n0=" << a << "\n";

@@ -56,6 +56,7 @@ constexpr struct {
     {MCIERR_FILE_WRITE, "A problem occurred in writing the file. Make sure there is enough disk space and that the folder can be written to."},
     {MCIERR_UNSAFE_FILE_NAME, "The file name holds a double quotation mark, a line break or a control character. Rename the file, and then try again."},
     {MCIERR_RECORDING_WRITE, "The recording stopped: the disk is full or cannot be written. What was recorded until then is kept and can be saved."},
+    {MCIERR_PATH_TOO_LONG, "The file's path is too long to be opened. Move the file to a folder with a shorter path, and then try again."},
     {MCIERR_SAVE_ONTO_RECORDING, "That file is the recording's own working file. Save the recording under another name."},
 };
 

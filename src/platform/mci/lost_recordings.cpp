@@ -136,6 +136,15 @@ bool recordings_kept_on_close() { return keep_on_close || platform::session_endi
 
 }  // namespace mci
 
+BOOL waveCloseKeepingRecordingA(LPCSTR alias) {
+  if (!alias || !*alias || std::strchr(alias, '"')) return FALSE;
+  const bool before = mci::keep_on_close.exchange(true);
+  const std::string command = std::string("close \"") + alias + "\"";
+  const MCIERROR error = mciSendStringA(command.c_str(), nullptr, 0, nullptr);
+  mci::keep_on_close = before;
+  return error == 0 ? TRUE : FALSE;
+}
+
 UINT waveFindLostRecordingsA(WAVELOSTRECORDINGA* list, UINT max) {
   const std::string folder = mci::recording_folder();
   std::vector<WAVELOSTRECORDINGA> found;

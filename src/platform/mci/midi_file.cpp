@@ -1,12 +1,13 @@
 #include "platform/mci/midi_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace mci {
 
@@ -259,15 +260,24 @@ MidiError parse_midi(const std::uint8_t* data, std::size_t size, MidiSong* song)
 
 MidiError read_midi_file(const std::string& path, MidiSong* song) {
   *song = {};
+  // O_NONBLOCK: a pipe in the file's place is refused, never waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? MidiError::missing : MidiError::unreadable;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? MidiError::missing : MidiError::unreadable;
-  if (!S_ISREG(st.st_mode)) return MidiError::unreadable;
-  if (static_cast<std::uint64_t>(st.st_size) > max_file_bytes) return MidiError::too_large;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return MidiError::unreadable;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(in.gcount()) != bytes.size()) return MidiError::unreadable;
+  MidiError error = MidiError::none;
+  std::vector<std::uint8_t> bytes;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) error = MidiError::unreadable;
+  else if (static_cast<std::uint64_t>(st.st_size) > max_file_bytes) error = MidiError::too_large;
+  else bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (error == MidiError::none && got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = MidiError::unreadable;
+    else got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (error != MidiError::none) return error;
   return parse_midi(bytes.data(), bytes.size(), song);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/mci/sequencer_synth.h"
 
 #include <fluidsynth.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +48,20 @@ void quiet_logging() {
 // time while the file is copied in costs more than the copy.
 constexpr std::size_t populated_from = 64 * 1024;
 
-void* open_soundfont(const char* path) { return std::fopen(path, "rb"); }
+void* open_soundfont(const char* path) {
+  // Only a regular file: a pipe or a device in its place must not hang the loading.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
+}
 
 int read_soundfont(void* buf, fluid_long_long_t count, void* file) {
   if (count <= 0) return count == 0 ? FLUID_OK : FLUID_FAILED;

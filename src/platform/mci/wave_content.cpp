@@ -35,20 +35,28 @@ int WaveFormat::sndfile_subformat() const {
 }
 
 std::shared_ptr<SoundFile> SoundFile::open(const std::string& path, bool temporary, MCIERROR* error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    *error = errno == ENOENT || errno == ENOTDIR ? MCIERR_FILE_NOT_FOUND : MCIERR_FILE_READ;
+  // Opened here, not by name in the sound-file library, which takes only shorter paths than
+  // the system does. O_NONBLOCK so that a pipe in the file's place cannot hang the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    *error = errno == ENOENT || errno == ENOTDIR ? MCIERR_FILE_NOT_FOUND
+             : errno == ENAMETOOLONG             ? MCIERR_PATH_TOO_LONG
+                                                 : MCIERR_FILE_READ;
     return nullptr;
   }
-  // A folder, a pipe or a device is no sound file (and opening a pipe would wait forever).
-  if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+  struct stat st {};
+  // A folder, a pipe or a device is no sound file.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    ::close(fd);
     *error = MCIERR_INVALID_FILE;
     return nullptr;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto f = std::shared_ptr<SoundFile>(new SoundFile);
   f->path_ = path;
   f->temporary_ = temporary;
-  f->file_ = sf_open(path.c_str(), SFM_READ, &f->info_);
+  // The library closes the descriptor with the file, and at once when it cannot open it.
+  f->file_ = sf_open_fd(fd, SFM_READ, &f->info_, SF_TRUE);
   const SF_INFO& i = f->info_;
   if (!f->file_ || i.channels < 1 || i.channels > max_channels || i.samplerate < min_rate ||
       i.samplerate > max_rate || i.frames < 0 || !i.seekable) {

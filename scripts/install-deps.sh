@@ -10,7 +10,7 @@ packages=(
   libcdio-dev libcdio-paranoia-dev libsoxr-dev libasound2-dev libpulse-dev
   pulseaudio pulseaudio-utils
   fonts-liberation fontconfig xvfb xauth x11-utils xdotool imagemagick sox
-  dbus-daemon libglib2.0-bin
+  dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )

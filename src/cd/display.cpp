@@ -9,6 +9,7 @@
 #include "cd/transport_internal.h"
 #include "shell/console.h"
 #include "ui/bitmaps.h"
+#include "ui/describe.h"
 
 namespace cd {
 namespace {
@@ -86,6 +87,7 @@ void draw_title(HDC dc) {
   SelectObject(dc, console().shell.fonts.cd_b);
   const RECT r{title_rect.left, top() + title_rect.top, title_rect.right, top() + title_rect.bottom};
   ExtTextOutA(dc, r.left, r.top, ETO_OPAQUE | ETO_CLIPPED, &r, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
+  ui::show_cd_title(shown.c_str());
   GlobalUnlock(block);
   GlobalFree(block);
 }
@@ -105,6 +107,7 @@ void draw_digits(int track, int minutes, int seconds) {
     }
   }
   ReleaseDC(window(), dc);
+  ui::show_cd_digits(track, minutes, seconds, track == no_disc && minutes == no_disc && seconds == no_disc);
 }
 
 void draw_dashes() { draw_digits(no_disc, no_disc, no_disc); }
@@ -118,6 +121,7 @@ void show_position() {
 void draw_play_state_lamp() {
   const DWORD m = mode();
   draw_lamp(play_state_lamp, m == MCI_MODE_PLAY ? lamp_playing : player().pause ? lamp_paused : lamp_stopped);
+  ui::show_cd_state(m == MCI_MODE_PLAY ? decks::playing : player().pause ? decks::paused : decks::stopped);
 }
 
 void draw_play_mode_lamp() { draw_lamp(play_mode_lamp, play_mode_bitmaps[clamp_mode(player().play_mode)]); }

@@ -72,6 +72,14 @@ class Backend {
   // The program described what plays (SetMediaSessionInfoA). False when the backend has no
   // media session service to show it.
   virtual bool media_session_changed(const struct MediaSession&) { return false; }
+
+  // An assistive tool (a screen reader) reads the windows. Without one the layer tells the
+  // backend nothing of names, states and focus.
+  virtual bool accessibility_active() { return false; }
+  // What changed of a window for the assistive tool: EVENT_OBJECT_NAMECHANGE (its text),
+  // EVENT_OBJECT_STATECHANGE (a button's check), EVENT_OBJECT_FOCUS, EVENT_SYSTEM_ALERT (its
+  // text is to be announced). Only called while accessibility_active().
+  virtual void accessible_event(HWND, DWORD /*event*/) {}
 };
 
 // Installs the backend of this process (replacing the previous one). Without one, a plain
@@ -91,6 +99,15 @@ POINT client_origin(HWND hwnd);
 // The window's title, class name and style.
 std::string window_title(HWND hwnd);
 DWORD window_style(HWND hwnd);
+// An assistive tool came or went: WM_SETTINGCHANGE with SPI_SETSCREENREADER is posted to every
+// top-level window.
+void screen_reader_changed();
+// The child windows of a window, in their order (the order Tab walks); a child's class,
+// extended style and place in its top-level window's client area.
+std::vector<HWND> child_windows(HWND hwnd);
+std::string window_class(HWND hwnd);
+DWORD window_ex_style(HWND hwnd);
+RECT window_rect_in_top(HWND hwnd);
 // Sends a mouse message to the window or child at client point of a top-level window, as the
 // user's mouse would (children get the press and release that make owner-drawn buttons work).
 void mouse_event(HWND top, UINT message, int client_x, int client_y);

@@ -46,6 +46,7 @@ constexpr DWORD BS_RADIOBUTTON = 0x0004;
 constexpr DWORD BS_GROUPBOX = 0x0007;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 constexpr DWORD BS_TYPEMASK = 0x000F;
+constexpr DWORD BS_PUSHLIKE = 0x1000;  // a button that switches something: it carries a check
 constexpr DWORD BS_NOTIFY = 0x4000;
 
 constexpr DWORD LBS_NOTIFY = 0x0001;

@@ -152,6 +152,10 @@ constexpr int BLACK_PEN = 7;
 constexpr int NULL_PEN = 8;
 HGDIOBJ GetStockObject(int index);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+// The focus mark: a dotted rectangle just inside `rect`, of alternating black and white dots so
+// that it shows on any face. Drawn over what is there (drawing it again changes nothing); what
+// was beneath comes back when the face is drawn again.
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
@@ -174,6 +178,7 @@ constexpr UINT ODA_SELECT = 0x0002;
 constexpr UINT ODA_FOCUS = 0x0004;
 constexpr UINT ODS_SELECTED = 0x0001;
 constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_NOFOCUSRECT = 0x0200;  // the keyboard cues are hidden: no focus mark
 struct DRAWITEMSTRUCT {
   UINT CtlType;
   UINT CtlID;

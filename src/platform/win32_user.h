@@ -17,6 +17,7 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -29,6 +30,9 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_CHANGEUISTATE = 0x0127;
+constexpr UINT WM_UPDATEUISTATE = 0x0128;
+constexpr UINT WM_QUERYUISTATE = 0x0129;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -38,6 +42,7 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 constexpr UINT WM_PALETTEISCHANGING = 0x0310;
 constexpr UINT WM_PALETTECHANGED = 0x0311;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_USER = 0x0400;
 
 // lParam of WM_QUERYENDSESSION and WM_ENDSESSION.
@@ -63,6 +68,9 @@ constexpr DWORD WS_BORDER = 0x00800000u;
 constexpr DWORD WS_SYSMENU = 0x00080000u;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
 constexpr DWORD WS_TABSTOP = 0x00010000u;
+// Extended style: the window lets the mouse through to what lies beneath it and paints
+// nothing of its own there, so the window beneath shows through.
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020u;
 
 constexpr DWORD BS_OWNERDRAW = 0x0000000Bu;
 
@@ -134,6 +142,14 @@ HWND GetFocus();
 HWND GetActiveWindow();
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
+// The window's text: a control's label, and what assistive tools read as its name.
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+int GetWindowTextA(HWND hwnd, LPSTR out, int size);
+
+// hWndInsertAfter of SetWindowPos: the first and the last place among the siblings. A sibling's
+// handle puts the window right after it. The order of the siblings is the order Tab walks.
+inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_BOTTOM = reinterpret_cast<HWND>(1);
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
@@ -166,7 +182,10 @@ constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_TAB = 0x09;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_APPS = 0x5D;
 constexpr int VK_F4 = 0x73;
+constexpr int VK_F10 = 0x79;
 constexpr int VK_F11 = 0x7A;
 constexpr int VK_F12 = 0x7B;
 constexpr BYTE FVIRTKEY = 0x01;
@@ -181,6 +200,41 @@ struct ACCEL {
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, const MSG* msg);
 BOOL DestroyAcceleratorTable(HACCEL table);
+
+// ---- keyboard navigation among child windows ----------------------------------------------------
+// Tab and Shift+Tab move the focus among the visible WS_TABSTOP children of `dialog`, in their
+// order; the arrows move it within a group (a WS_GROUP child starts one). True when the message
+// was the navigation's: the caller then does not dispatch it.
+BOOL IsDialogMessageA(HWND dialog, MSG* msg);
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+// What a control asks of the navigation (WM_GETDLGCODE).
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_BUTTON = 0x2000;
+// The keyboard cues of a window (WM_CHANGEUISTATE, WM_UPDATEUISTATE, WM_QUERYUISTATE): the
+// focus mark is hidden until the keyboard is first used to move about.
+constexpr WORD UIS_SET = 1;
+constexpr WORD UIS_CLEAR = 2;
+constexpr WORD UISF_HIDEFOCUS = 0x1;
+
+// ---- what the desktop says of the person ----------------------------------------------------------
+// SPI_GETSCREENREADER: whether an assistive tool (a screen reader) is reading the windows.
+// When that changes the top-level windows are sent WM_SETTINGCHANGE with SPI_SETSCREENREADER.
+constexpr UINT SPI_GETSCREENREADER = 0x0046;
+constexpr UINT SPI_SETSCREENREADER = 0x0047;
+constexpr UINT WM_SETTINGCHANGE = 0x001A;
+BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT win_ini);
+// A change that a person reading the window with an assistive tool should hear of: the text of
+// `hwnd` (a display) is announced.
+constexpr DWORD EVENT_OBJECT_NAMECHANGE = 0x800C;
+constexpr DWORD EVENT_OBJECT_FOCUS = 0x8005;
+constexpr DWORD EVENT_OBJECT_STATECHANGE = 0x800A;
+constexpr DWORD EVENT_SYSTEM_ALERT = 0x0002;
+constexpr LONG OBJID_CLIENT = -4;
+constexpr LONG CHILDID_SELF = 0;
+void NotifyWinEvent(DWORD event, HWND hwnd, LONG object, LONG child);
 
 // ---- cursors and icons -----------------------------------------------------------------------
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);

@@ -61,6 +61,8 @@ bool start(HINSTANCE instance, int show) {
   cd::detect_disc();
   ShowWindow(window, show);
   UpdateWindow(window);
+  // The keyboard starts on the first button of the walk; its mark shows once the keyboard is used.
+  SetFocus(GetNextDlgTabItem(window, nullptr, FALSE));
   // The desktop's session bus is reached once the window is up: it is not needed to draw it.
   join_desktop(window);
   decks::offer_lost_recordings();
@@ -69,10 +71,12 @@ bool start(HINSTANCE instance, int show) {
 }
 
 void dispatch(MSG& msg) {
-  if (!TranslateAcceleratorA(console().shell.window, accelerators(), &msg)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  HWND window = console().shell.window;
+  if (TranslateAcceleratorA(window, accelerators(), &msg)) return;
+  // Tab, Shift+Tab and the arrows move about the face's buttons as in a dialog.
+  if (IsDialogMessageA(window, &msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
 }
 
 int run_message_loop() {

@@ -11,6 +11,7 @@
 #include "shell/desktop.h"
 #include "shell/shell.h"
 #include "ui/buttons.h"
+#include "ui/describe.h"
 
 namespace shell {
 namespace {
@@ -80,6 +81,7 @@ void tick(HWND hwnd, UINT, UINT_PTR, DWORD) {
   }
   if (panels.cd) cd::tick();
   report_media_session();
+  ui::describe_face();
   if (!tick_needed()) {
     KillTimer(hwnd, tick_timer_id);
     console().shell.tick_timer = 0;

@@ -18,6 +18,7 @@
 #include "shell/shell.h"
 #include "shell/tick.h"
 #include "ui/buttons.h"
+#include "ui/describe.h"
 #include "ui/panels.h"
 
 namespace shell {
@@ -104,7 +105,7 @@ LRESULT on_minimize(HWND hwnd, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-const std::array<Row, 20> message_table{{
+const std::array<Row, 21> message_table{{
     {WM_MOUSEMOVE, ui::on_mouse_move},
     {WM_COMMAND, on_command},
     {WM_DRAWITEM, ui::on_draw_item},
@@ -126,6 +127,8 @@ const std::array<Row, 20> message_table{{
     {WM_APPCOMMAND, on_app_command},
     {WM_DROPFILES, on_drop_files},
     {WM_COPYDATA, on_copy_data},
+    // Shift+F10 and the menu key.
+    {WM_CONTEXTMENU, ui::on_context_menu},
 }};
 
 const std::array<Row, 56> command_table{{
@@ -205,11 +208,33 @@ LRESULT handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 LRESULT window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   LRESULT result = handle(hwnd, message, wparam, lparam);
   wake_tick(hwnd, message);
+  switch (message) {
+    // What may have changed what a reader hears; nothing is done while none listens.
+    case WM_COMMAND:
+    case MM_MCINOTIFY:
+    case MM_MIXM_CONTROL_CHANGE:
+      if (IsWindow(hwnd)) ui::describe_face();
+      break;
+    case WM_SETTINGCHANGE:
+      // A screen reader came: the whole face is drawn again, and so every display is read.
+      if (wparam == SPI_SETSCREENREADER && IsWindow(hwnd)) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        ui::describe_face();
+      }
+      break;
+    default:
+      break;
+  }
   return result;
 }
 
 LRESULT on_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   UINT id = LOWORD(wparam);
+  // A hot spot's stand-in pressed from the keyboard: what a click on the hot spot does.
+  if (ui::Hit hit; ui::stand_in_hit(static_cast<int>(id), &hit)) {
+    PostMessageA(hwnd, WM_COMMAND, static_cast<WPARAM>(hit.command), hit.parameter);
+    return 0;
+  }
   for (const Row& row : command_table) {
     if (row.id != id) continue;
     LRESULT result = row.handler(hwnd, WM_COMMAND, id, lparam);

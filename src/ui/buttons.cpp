@@ -85,7 +85,9 @@ const Face* face_of(int command) {
 
 HWND create_button(const ButtonRow& row, int top) {
   const auto& s = console().shell;
-  return CreateWindowExA(0, "BUTTON", nullptr, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, row.x,
+  // The window text is the button's name, which the desktop's assistive tools read; a tab
+  // stop, so that the keyboard reaches it.
+  return CreateWindowExA(0, "BUTTON", name_of(row.command), tab_stop_style(row.command), row.x,
                          top + row.y, row.width, row.height, s.window,
                          reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(row.command)),
                          s.instance, nullptr);
@@ -132,7 +134,9 @@ bool create_child_buttons() {
   if (panels.midi && !create_group(b.midi, tops.midi)) return false;
   if (panels.wave && !create_group(b.wave, tops.wave)) return false;
   if (panels.cd && !create_group(b.cd, tops.cd)) return false;
-  return create_group(std::span(&b.close, 1), tops.foot + close_button_rise);
+  if (!create_group(std::span(&b.close, 1), tops.foot + close_button_rise)) return false;
+  place_stand_ins();
+  return true;
 }
 
 bool relay_child_buttons() {
@@ -153,17 +157,22 @@ bool relay_child_buttons() {
     else if (!create_group(g.rows, g.top)) return false;
   }
   move_close_button();
+  place_stand_ins();
   return true;
 }
 
 LRESULT on_draw_item(HWND, UINT, WPARAM, LPARAM lparam) {
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
   const Face* face = face_of(static_cast<int>(item->CtlID));
-  if (!face) return TRUE;
+  if (!face) {
+    draw_focus_mark(*item);  // a hot spot's stand-in: the mark is all it draws
+    return TRUE;
+  }
   bool down = item->itemAction == ODA_SELECT && (item->itemState & ODS_SELECTED);
   copy_bitmap(item->hDC, down ? face->down : face->up, 0, 0, face->width, face->height);
   feed_held_state(static_cast<int>(item->CtlID), item->itemAction, item->itemState);
   if (console().shell.panels.wave) draw_record_face();
+  draw_focus_mark(*item);
   return TRUE;
 }
 
@@ -172,6 +181,17 @@ void draw_record_face() {
                                                              : record_face_up;
   copy_bitmap_to_window(face, record_face_x, console().ui.tops.wave + record_face_y,
                         record_face_width, record_face_height);
+  // The record button keeps its focus mark under the face drawn over it.
+  HWND record = console().ui.buttons.wave[0].window;
+  if (record && GetFocus() == record) {
+    DRAWITEMSTRUCT item{};
+    item.itemState = ODS_FOCUS | (SendMessageA(console().shell.window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS
+                                      ? ODS_NOFOCUSRECT : 0);
+    item.hDC = GetDC(record);
+    GetClientRect(record, &item.rcItem);
+    draw_focus_mark(item);
+    ReleaseDC(record, item.hDC);
+  }
 }
 
 }  // namespace ui

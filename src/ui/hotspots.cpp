@@ -65,6 +65,19 @@ int panel_top(Panel p) {
 
 }  // namespace
 
+int hot_spot_count() { return static_cast<int>(hot_spots.size()); }
+
+bool hot_spot_place(int row, int* panel, Hit* hit, RECT* area) {
+  if (row < 0 || row >= hot_spot_count()) return false;
+  const HotSpot& h = hot_spots[static_cast<std::size_t>(row)];
+  if (!h.enabled || !panel_on(h.panel)) return false;
+  const int top = panel_top(h.panel) + h.y;
+  *panel = h.panel;
+  *hit = Hit{h.command, h.parameter};
+  *area = RECT{h.x, top, h.x + h.width, top + h.height};
+  return true;
+}
+
 bool hit_test(int x, int y, Hit* hit) {
   for (const HotSpot& h : hot_spots) {
     if (!h.enabled || !panel_on(h.panel)) continue;

@@ -95,9 +95,26 @@ struct Buttons {
   }
 };
 
+// The hot spots' stand-ins for the keyboard: one child window per hot-spot row, id this base
+// plus the row, null while its panel is off.
+constexpr int stand_in_first = 4001;
+constexpr int stand_in_count = 12;
+
+// What was last announced, so that only a change is announced (-1: nothing yet).
+struct Spoken {
+  int cd_track = -1;
+  int cd_state = -1;
+  int deck1 = -1;
+  int deck2 = -1;
+  int midi = -1;
+};
+
 struct State {
   PanelTops tops;
   Buttons buttons;
+  std::array<HWND, stand_in_count> stand_ins{};
+  std::array<HWND, 7> displays{};  // the displays' text windows (describe.h), null while hidden
+  Spoken spoken;
   int hand = 0;            // the class cursor is the hand
   int repeat = 0;        // a held button is pressed
   int held_command = 0;  // which one

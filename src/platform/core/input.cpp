@@ -11,8 +11,6 @@
 
 namespace platform::core {
 
-unsigned& key_modifiers();
-
 namespace {
 
 constexpr WORD bn_clicked = 0;
@@ -21,7 +19,7 @@ constexpr WORD bn_clicked = 0;
 Window* child_at(Window* w, int x, int y, int* out_x, int* out_y) {
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
     Window* c = *it;
-    if (!c->visible) continue;
+    if (!c->visible || is_transparent(c)) continue;
     if (x >= c->rect.left && x < c->rect.right && y >= c->rect.top && y < c->rect.bottom)
       return child_at(c, x - c->rect.left, y - c->rect.top, out_x, out_y);
   }
@@ -30,6 +28,8 @@ Window* child_at(Window* w, int x, int y, int* out_x, int* out_y) {
   return w;
 }
 
+}  // namespace
+
 void draw_button(Window* w, UINT action) {
   if (!w->parent) return;
   HWND hwnd = handle_of(w);
@@ -37,13 +37,44 @@ void draw_button(Window* w, UINT action) {
   item.CtlType = ODT_BUTTON;
   item.CtlID = static_cast<UINT>(w->id);
   item.itemAction = action;
-  item.itemState = (w->button.pressed ? ODS_SELECTED : 0) | (w->button.focused ? ODS_FOCUS : 0);
+  item.itemState = (w->button.pressed ? ODS_SELECTED : 0) | (w->button.focused ? ODS_FOCUS : 0) |
+                   (top_level_of(w)->hide_focus ? ODS_NOFOCUSRECT : 0);
   item.hwndItem = hwnd;
   item.hDC = GetDC(hwnd);
   GetClientRect(hwnd, &item.rcItem);
   SendMessageA(handle_of(w->parent), WM_DRAWITEM, static_cast<WPARAM>(w->id),
                reinterpret_cast<LPARAM>(&item));
   if (window_from(hwnd)) ReleaseDC(hwnd, item.hDC);
+}
+
+void redraw_mark_over(Window* top, Window* drawer, const QRect& area) {
+  static bool drawing = false;
+  Window* f = focus_window();
+  if (drawing || !f || f == drawer || !is_transparent(f) || top->hide_focus || top_level_of(f) != top)
+    return;
+  if (!client_in_top(f).intersects(area)) return;
+  drawing = true;
+  draw_button(f, ODA_DRAWENTIRE);
+  drawing = false;
+}
+
+namespace {
+
+void send_click(Window* w) {
+  HWND hwnd = handle_of(w);
+  if (window_from(hwnd) && w->parent)
+    SendMessageA(handle_of(w->parent), WM_COMMAND,
+                 (static_cast<WPARAM>(bn_clicked) << 16) | static_cast<WORD>(w->id),
+                 reinterpret_cast<LPARAM>(hwnd));
+}
+
+bool presses(WPARAM key) { return key == static_cast<WPARAM>(VK_SPACE) || key == static_cast<WPARAM>(VK_RETURN); }
+
+// A transparent button shows the window beneath it: what it drew (its focus mark) goes when
+// that window is painted again.
+void draw_or_uncover(Window* w, UINT action) {
+  if (is_transparent(w) && w->parent) InvalidateRect(handle_of(top_level_of(w)), nullptr, FALSE);
+  else draw_button(w, action);
 }
 
 struct Cursor {
@@ -98,11 +129,47 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         if (b.pressed) {
           b.pressed = false;
           draw_button(w, ODA_SELECT);
-          if (window_from(hwnd) && w->parent)
-            SendMessageA(handle_of(w->parent), WM_COMMAND,
-                         (static_cast<WPARAM>(bn_clicked) << 16) | static_cast<WORD>(w->id),
-                         reinterpret_cast<LPARAM>(hwnd));
+          send_click(w);
         }
+      }
+      return 0;
+    // Space or Enter presses the button with the focus and holds it down until the key comes
+    // up, as the left mouse button does; the key's repeats while held change nothing.
+    case WM_KEYDOWN:
+      if (presses(wparam) && !b.tracking && !b.key) {
+        b.key = static_cast<int>(wparam);
+        b.pressed = true;
+        draw_button(w, ODA_SELECT);
+        return 0;
+      }
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+    case WM_KEYUP:
+      if (b.key && static_cast<int>(wparam) == b.key) {
+        b.key = 0;
+        b.pressed = false;
+        draw_button(w, ODA_SELECT);
+        send_click(w);
+        return 0;
+      }
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BM_CLICK:  // pressed and released at once, as a click
+      if (!b.tracking && !b.key && IsWindowVisible(hwnd) && !(w->style & WS_DISABLED)) {
+        b.pressed = true;
+        draw_button(w, ODA_SELECT);
+        if (!window_from(hwnd)) return 0;
+        b.pressed = false;
+        draw_button(w, ODA_SELECT);
+        send_click(w);
+      }
+      return 0;
+    case BM_GETCHECK:
+      return b.check;
+    case BM_SETCHECK:
+      if (b.check != static_cast<int>(wparam)) {
+        b.check = static_cast<int>(wparam);
+        accessible_changed(w, EVENT_OBJECT_STATECHANGE);
       }
       return 0;
     case WM_SETFOCUS:
@@ -111,7 +178,12 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_KILLFOCUS:
       b.focused = false;
-      draw_button(w, ODA_FOCUS);
+      if (b.key) {  // the focus moved on while a key held the button: released, not clicked
+        b.key = 0;
+        b.pressed = false;
+        draw_button(w, ODA_SELECT);
+      }
+      if (window_from(hwnd)) draw_or_uncover(w, ODA_FOCUS);
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;

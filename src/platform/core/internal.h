@@ -28,8 +28,10 @@ struct WindowClass {
 // An owner-drawn button's tracking state.
 struct ButtonState {
   bool tracking = false;  // the left button went down on it and is still held
-  bool pressed = false;   // drawn pressed (the pointer is over it while tracking)
+  bool pressed = false;   // drawn pressed (the pointer is over it while tracking, or a key holds it)
   bool focused = false;
+  int key = 0;            // the key (Space or Enter) that holds it down, or 0
+  int check = 0;          // BM_SETCHECK's state, for a button that switches something
 };
 
 struct Window {
@@ -48,6 +50,8 @@ struct Window {
   bool minimized = false;
   bool needs_paint = false;  // has an update region (the whole window: the console repaints all)
   bool destroying = false;
+  // Top level: the keyboard cues (the focus mark) are hidden until the keyboard moves the focus.
+  bool hide_focus = true;
   ButtonState button;
   std::unique_ptr<QImage> framebuffer;  // top level only: the client area
   QRect dirty;                          // framebuffer area changed since the backend was told
@@ -100,6 +104,22 @@ void reset_session_end();
 // whole at once, cleared by the system: touching fresh memory page by page costs many times
 // more where page faults are dear, as in a virtual machine.
 QImage new_image(QSize size, QImage::Format format);
+
+// The modifier keys (FSHIFT, FCONTROL, FALT) held at the last key the user pressed.
+unsigned& key_modifiers();
+// DefWindowProcA's handling of the keyboard cues and of window texts.
+LRESULT default_ui_and_text(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Sends WM_DRAWITEM for an owner-drawn button in its present state.
+void draw_button(Window* w, UINT action);
+
+// A child that lets the mouse through and paints nothing of its own (WS_EX_TRANSPARENT).
+bool is_transparent(const Window* w);
+// Something was drawn on `top` through a DC of `drawer` inside `area` (client coordinates): a
+// transparent child that has the focus and shows its mark draws it again over what was drawn.
+void redraw_mark_over(Window* top, Window* drawer, const QRect& area);
+// Tells the backend's accessibility bridge what changed of a window (its name, its state), when
+// one is listening.
+void accessible_changed(Window* w, DWORD event);
 
 // The owner-drawn BUTTON class's procedure.
 LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

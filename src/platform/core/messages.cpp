@@ -232,6 +232,27 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
       return 0;
+    // Shift+F10 and the menu key ask for the context menu of the window with the focus; a
+    // child that has none passes the request to its parent.
+    case WM_KEYDOWN:
+      if (wparam == static_cast<WPARAM>(VK_F10) && (key_modifiers() & (FSHIFT | FCONTROL | FALT)) == FSHIFT)
+        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+      return 0;
+    case WM_KEYUP:
+      if (wparam == static_cast<WPARAM>(VK_APPS))
+        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+      return 0;
+    case WM_CONTEXTMENU:
+      if (Window* w = window_from(hwnd); w && w->parent)
+        SendMessageA(handle_of(w->parent), WM_CONTEXTMENU, wparam, lparam);
+      return 0;
+    case WM_CHANGEUISTATE:
+    case WM_UPDATEUISTATE:
+    case WM_QUERYUISTATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+      return default_ui_and_text(hwnd, message, wparam, lparam);
     case WM_NCLBUTTONDOWN:
       if (wparam == HTCAPTION) {
         Window* w = window_from(hwnd);

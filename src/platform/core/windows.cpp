@@ -129,6 +129,12 @@ void register_system_classes() {
   button.name = "BUTTON";
   button.proc = button_proc;
   r.classes[lower(button.name)] = button;
+  // A text that paints nothing of its own: what a display of the parent shows, for the
+  // assistive tools. (A dialog's static controls are the dialog manager's.)
+  WindowClass text;
+  text.name = "STATIC";
+  text.proc = DefWindowProcA;
+  r.classes[lower(text.name)] = text;
 }
 
 void reset_windows() {
@@ -318,9 +324,28 @@ BOOL IsIconic(HWND hwnd) {
   return w && w->minimized ? TRUE : FALSE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+namespace {
+
+// Puts a child among its siblings: first (HWND_TOP), last (HWND_BOTTOM) or right after a
+// sibling. The siblings' order is the order Tab walks.
+void place_among_siblings(Window* w, HWND insert_after) {
+  if (!w->parent) return;
+  Window* after = insert_after == HWND_TOP || insert_after == HWND_BOTTOM ? nullptr : window_from(insert_after);
+  if (after == w || (after && after->parent != w->parent)) return;
+  if (!after && insert_after != HWND_TOP && insert_after != HWND_BOTTOM) return;
+  auto& kids = w->parent->children;
+  kids.erase(std::remove(kids.begin(), kids.end(), w), kids.end());
+  if (insert_after == HWND_TOP) kids.insert(kids.begin(), w);
+  else if (!after) kids.push_back(w);
+  else kids.insert(std::find(kids.begin(), kids.end(), after) + 1, w);
+}
+
+}  // namespace
+
+BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
   Window* w = window_from(hwnd);
   if (!w) return FALSE;
+  if (!(flags & SWP_NOZORDER)) place_among_siblings(w, insert_after);
   RECT r = w->rect;
   int width = r.right - r.left, height = r.bottom - r.top;
   if (!(flags & SWP_NOMOVE)) {
@@ -426,6 +451,7 @@ HWND SetFocus(HWND hwnd) {
   r.focus = w;
   if (old && window_from(handle_of(old))) SendMessageA(handle_of(old), WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (w) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old ? handle_of(old) : nullptr), 0);
+  if (w && r.focus == w) accessible_changed(w, EVENT_OBJECT_FOCUS);
   return old ? handle_of(old) : nullptr;
 }
 

@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "platform/audio/engine.h"
+#include "platform/desktop/accessibility.h"
 #include "platform/desktop/dialog_view.h"
 #include "platform/desktop/media_session.h"
 #include "platform/dialogs/dialogs.h"
@@ -53,7 +54,10 @@ int virtual_key(int qt_key) {
     case Qt::Key_Space:
       return VK_SPACE;
     case Qt::Key_Tab:
+    case Qt::Key_Backtab:  // Shift+Tab
       return VK_TAB;
+    case Qt::Key_Menu:
+      return VK_APPS;
     case Qt::Key_Left:
       return VK_LEFT;
     case Qt::Key_Right:
@@ -115,6 +119,7 @@ class FaceWidget : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     setWindowTitle(QString::fromStdString(window_title(hwnd)));
+    accessibility::expose(this, hwnd);
   }
 
   void place() {
@@ -172,6 +177,8 @@ class FaceWidget : public QWidget {
     mouse_event(hwnd_, WM_MOUSEMOVE, c.x(), c.y());
   }
   void moveEvent(QMoveEvent*) override { sync_position(); }
+  // Tab and Shift+Tab are the program's, which moves the focus among its own buttons.
+  bool focusNextPrevChild(bool) override { return false; }
   void keyPressEvent(QKeyEvent* e) override {
     if (short command = media_command(e->key())) {
       app_command(hwnd_, command);
@@ -181,6 +188,8 @@ class FaceWidget : public QWidget {
     if (vk) key_event(hwnd_, WM_KEYDOWN, vk, modifiers_of(e->modifiers()));
   }
   void keyReleaseEvent(QKeyEvent* e) override {
+    // A held key repeats as presses only: a button held by Space stays down until it comes up.
+    if (e->isAutoRepeat()) return;
     int vk = virtual_key(e->key());
     if (vk) key_event(hwnd_, WM_KEYUP, vk, modifiers_of(e->modifiers()));
   }
@@ -284,6 +293,7 @@ class DesktopBackend : public Backend {
     // A drive plugged in or taken away shows in the device folder; the windows hear of it
     // without anyone polling.
     devices_.addPath(QStringLiteral("/dev"));
+    accessibility::watch_activation();
     QObject::connect(&devices_, &QFileSystemWatcher::directoryChanged, [] { device_nodes_changed(); });
   }
 
@@ -457,6 +467,9 @@ class DesktopBackend : public Backend {
   bool media_session_changed(const MediaSession& now) override {
     return !display_gone_ && media_.publish(now);
   }
+
+  bool accessibility_active() override { return accessibility::active(); }
+  void accessible_event(HWND hwnd, DWORD event) override { accessibility::changed(hwnd, event); }
 
  private:
   FaceWidget* widget(HWND hwnd) {

@@ -342,6 +342,26 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
+BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
+  Dc* dc = dc_from(hdc);
+  if (!dc || !rect || rect->right - rect->left < 2 || rect->bottom - rect->top < 2) return FALSE;
+  const QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  paint(dc, r, [&](QPainter& p) {
+    // Dots alternate black and white along the edge, by the parity of the point, so that the
+    // mark is the same however often it is drawn and shows on light and dark faces alike.
+    auto dot = [&](int x, int y) { p.fillRect(QRect(x, y, 1, 1), (x + y) % 2 ? Qt::white : Qt::black); };
+    for (int x = r.left(); x <= r.right(); ++x) {
+      dot(x, r.top());
+      dot(x, r.bottom());
+    }
+    for (int y = r.top() + 1; y < r.bottom(); ++y) {
+      dot(r.left(), y);
+      dot(r.right(), y);
+    }
+  });
+  return TRUE;
+}
+
 int FillRect(HDC hdc, const RECT* rect, HBRUSH h) {
   Dc* dc = dc_from(hdc);
   auto* b = object_as<Brush>(h, Object::Kind::brush);

@@ -284,6 +284,7 @@ int ReleaseDC(HWND, HDC hdc) {
   if (dc->window && platform::core::window_from(platform::core::handle_of(dc->window))) {
     platform::core::Window* top = platform::core::top_level_of(dc->window);
     top->dirty |= dc->dirty;
+    platform::core::redraw_mark_over(top, dc->window, dc->dirty);
     platform::core::flush_framebuffer(top);
   }
   free_dc(dc);

@@ -47,6 +47,13 @@ class HeadlessBackend : public Backend, public dialogs::Presenter {
     return true;
   }
 
+  // A test plays the assistive tool: while `screen_reader` is set the layer reports names,
+  // checks, focus and announcements, kept here in order.
+  bool screen_reader = false;
+  std::vector<std::pair<HWND, DWORD>> accessible_events;
+  bool accessibility_active() override { return screen_reader; }
+  void accessible_event(HWND hwnd, DWORD event) override { accessible_events.emplace_back(hwnd, event); }
+
   // Every area of a window's framebuffer the program reported drawn, in order.
   void framebuffer_changed(HWND hwnd, const RECT& area) override { framebuffer_changes.push_back({hwnd, area}); }
   std::vector<std::pair<HWND, RECT>> framebuffer_changes;

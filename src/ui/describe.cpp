@@ -179,6 +179,15 @@ void describe_face() {
   auto& d = console().decks;
   auto& spoken = console().ui.spoken;
   describe_mixer();
+  // The CD's changes are announced once the command, notice or tick that made them is done, so
+  // that the lamp's passing state while one track follows another is not. A new track says more
+  // than the lamp: when both changed, the track is announced.
+  const bool track_changed = spoken.cd_track_shown != spoken.cd_track;
+  const bool state_changed = spoken.cd_state_shown != spoken.cd_state;
+  if (track_changed && spoken.cd_track >= 0 && spoken.cd_track_shown > 0) announce(Display::cd_digits);
+  else if (state_changed && spoken.cd_state >= 0) announce(Display::cd_state);
+  spoken.cd_track = spoken.cd_track_shown;
+  spoken.cd_state = spoken.cd_state_shown;
   if (window_of(Display::deck1))
     describe_deck(Display::deck1, "Deck 1", d.deck1.path.data(), d.deck1.name_offset, d.deck1.alias,
                   d.deck1.state, d.deck1.length, spoken.deck1);
@@ -196,13 +205,7 @@ void show_cd_digits(int track, int minutes, int seconds, bool dashes) {
   if (dashes) std::snprintf(text, sizeof text, "CD: no disc");
   else std::snprintf(text, sizeof text, "Track %d, %d:%02d", track, minutes, seconds);
   set_text(Display::cd_digits, text);
-  auto& spoken = console().ui.spoken;
-  const int now = dashes ? 0 : track;
-  if (spoken.cd_track != now) {
-    const bool first = spoken.cd_track < 0;
-    spoken.cd_track = now;
-    if (!first) announce(Display::cd_digits);
-  }
+  console().ui.spoken.cd_track_shown = dashes ? 0 : track;
 }
 
 void show_cd_title(const char* text) {
@@ -215,12 +218,7 @@ void show_cd_state(int state) {
   char text[32];
   std::snprintf(text, sizeof text, "CD: %s", state_word(state));
   set_text(Display::cd_state, text);
-  auto& spoken = console().ui.spoken;
-  if (spoken.cd_state != state) {
-    const bool first = spoken.cd_state < 0;
-    spoken.cd_state = state;
-    if (!first) announce(Display::cd_state);
-  }
+  console().ui.spoken.cd_state_shown = state;
 }
 
 }  // namespace ui

@@ -104,6 +104,8 @@ constexpr int stand_in_count = 12;
 struct Spoken {
   int cd_track = -1;
   int cd_state = -1;
+  int cd_track_shown = -1;  // what the CD display shows now
+  int cd_state_shown = -1;
   int deck1 = -1;
   int deck2 = -1;
   int midi = -1;

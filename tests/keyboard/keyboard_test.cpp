@@ -2,12 +2,15 @@
 // Enter pressing (and holding) the button with the focus, the deck menus from the keyboard, the
 // focus mark and the buttons' names.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
 #include "mixer/mixer_state.h"
+#include "platform/audio/engine.h"
+#include "platform/mci/driver.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "support/headless.h"
@@ -228,6 +231,38 @@ TEST(Keys, AltF4StillClosesWithAButtonFocused) {
   tab_to(h, "CD: Play");
   h.key(VK_F4, FALT);
   EXPECT_TRUE(h.quit());
+}
+
+TEST(Keys, AFileIsOpenedAndPlayedFromTheKeyboardAlone) {
+  Headless h;
+  mci::close_all();
+  audio::use_manual_device(44100, 2);
+  const std::string path = (h.settings_folder() / "tone.wav").string();
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  std::vector<short> samples(44100 * 2, 8000);
+  sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(f);
+  ASSERT_TRUE(h.start());
+  h.pump();
+  tab_to(h, "Deck 1: Menu");
+  h.backend().menu_answers.push_back(cmd::deck1_open);
+  h.backend().file_answers.push_back(path);
+  h.key(VK_SPACE);
+  h.pump();
+  EXPECT_STREQ(console().decks.deck1.path.data(), path.c_str());
+  tab_to(h, "Deck 1: Play");
+  h.key(VK_RETURN);
+  h.advance(500);
+  EXPECT_EQ(console().decks.deck1.state, 1);
+  tab_to(h, "Deck 1: Stop");
+  h.key(VK_SPACE);
+  EXPECT_EQ(console().decks.deck1.state, 0);
+  mci::close_all();
+  audio::engine().shutdown();
 }
 
 // ---- the focus mark ------------------------------------------------------------------------------

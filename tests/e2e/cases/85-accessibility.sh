@@ -1,7 +1,7 @@
 # The face as a screen reader and a keyboard user meet it: on a private session bus with the
 # accessibility bus running (its address on the root window, the screen reader switched on),
-# the tree holds the 44 named buttons, the CD digits read as text, Tab reaches every button, and
-# Space on "CD: Play" plays the disc.
+# the tree holds the 44 named buttons, the CD digits read as text, Tab reaches every button,
+# Space on "CD: Play" plays the disc, and a change a sighted person would notice is announced.
 atspi_python=python3
 [ -x /usr/bin/python3 ] && atspi_python=/usr/bin/python3
 bus_launcher=
@@ -75,6 +75,12 @@ PY
   "$atspi_python" "$here/lib/atspi_face.py" press "CD: Stop"
   sleep 0.5
   check "the tool's press action stops it" bash -c "'$atspi_python' '$here/lib/atspi_face.py' text 'CD: ' | grep -qx 'CD: stopped'"
+  # What a screen reader hears on its own: the disc starting, and the next track once, not
+  # every second.
+  "$atspi_python" "$here/lib/atspi_face.py" listen 4.5 "CD: Play" >"$a11y/heard" 2>"$a11y/heard.err"
+  check "starting the disc is announced" grep -qx 'CD: playing' "$a11y/heard"
+  check "so is the next track, once" test "$(grep -c '^Track 2, ' "$a11y/heard")" = 1
+  check "and nothing more" test "$(grep -c . "$a11y/heard")" -le 3
   xdotool key alt+F4
   check "Alt+F4 closes the console" wait_for_end
   check "with exit code 0" test "${code:-x}" = 0

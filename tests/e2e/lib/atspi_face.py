@@ -5,6 +5,8 @@
   atspi_face.py walk <count> <out>      presses Tab <count> times (xdotool) and writes the name
                                         of the focused button after each press to <out>
   atspi_face.py press <name>            presses the named button through its accessible action
+  atspi_face.py listen <s> <name>       presses the named button through its action, then for
+                                        <s> seconds prints what the console announces
 Waits up to 15 s for the console's window to appear on the bus; exits 1 when it does not.
 """
 import subprocess
@@ -47,6 +49,14 @@ def focused(window):
     return ""
 
 
+def press(window, name):
+    for c in children(window):
+        if is_button(c) and c.name == name:
+            c.queryAction().doAction(0)
+            return
+    sys.exit(f"no button named {name!r}")
+
+
 def main():
     window = face()
     what = sys.argv[1]
@@ -70,12 +80,21 @@ def main():
                 subprocess.run(["xdotool", "key", "Tab"], check=True)
                 time.sleep(0.05)
                 out.write(focused(window) + "\n")
+    elif what == "listen":
+        from gi.repository import GLib
+
+        # Each announcement renames the notification: its name is read as the change comes, before
+        # a later announcement replaces it.
+        def heard(event):
+            if event.source is not None and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+                print(event.source.name, flush=True)
+
+        pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-name")
+        press(window, sys.argv[3])
+        GLib.timeout_add(int(float(sys.argv[2]) * 1000), pyatspi.Registry.stop)
+        pyatspi.Registry.start()
     elif what == "press":
-        for c in children(window):
-            if is_button(c) and c.name == sys.argv[2]:
-                c.queryAction().doAction(0)
-                return
-        sys.exit(f"no button named {sys.argv[2]!r}")
+        press(window, sys.argv[2])
 
 
 main()

@@ -36,7 +36,7 @@ TEST_F(CdPlayer, TracksFollowOneAnotherWithTheirOwnSound) {
   const std::vector<float> out = played();
   EXPECT_TRUE(plays_track(out, 0, track_one, 1, 0)) << "track 1 to its last frame";
   const std::size_t two = first_sound(out, track_one);
-  EXPECT_LT(two - track_one, second / 4) << "the next track follows within a tick";
+  EXPECT_EQ(two, track_one) << "the next track follows the last frame of the one before";
   EXPECT_TRUE(plays_track(out, two, track_two, 2, 0)) << "track 2 to its last frame";
   EXPECT_TRUE(plays_track(out, first_sound(out, two + track_two), second / 10, 3, 0));
 }

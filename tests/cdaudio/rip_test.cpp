@@ -83,15 +83,28 @@ class Rip : public CdFixture {
     return id;
   }
 
-  // Plays the whole disc, track by track, and returns what the engine played from the first
-  // sound on.
-  std::vector<float> play_all() {
+  // Plays the whole disc track by track, each range started when the notice of the one before
+  // arrives (as the console does), and checks that the engine played the disc's samples back to
+  // back, every track whole and nothing between them.
+  ::testing::AssertionResult plays_the_disc_whole() {
     output_->take_output();
     for (std::size_t t = 1; t <= tracks.size(); ++t) {
       const std::string to = t < tracks.size() ? " to " + std::to_string(t + 1) : "";
-      EXPECT_EQ(send("play cdaudio from " + std::to_string(t) + to + " wait"), 0u);
+      const std::size_t before = notices.size();
+      if (send("play cdaudio from " + std::to_string(t) + to + " notify") != 0)
+        return ::testing::AssertionFailure() << "track " << t << " refused";
+      for (int i = 0; i < 1000 && notices.size() == before; ++i) advance(7);
     }
-    return output_->take_output();
+    advance(100);
+    const std::vector<float> out = output_->take_output();
+    std::size_t at = 0;
+    while (at < out.size() / 2 && out[at * 2] == 0.0f && out[at * 2 + 1] == 0.0f) ++at;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      const std::size_t frames = static_cast<std::size_t>(tracks[t].sectors) * cd_sector_frames;
+      if (auto r = plays_track(out, at, frames, static_cast<int>(t + 1), 0); !r) return r << " (track " << t + 1 << ")";
+      at += frames;
+    }
+    return ::testing::AssertionSuccess();
   }
 };
 
@@ -137,14 +150,19 @@ TEST_F(Rip, OneWavATrackPlaysEveryTrackWhole) {
   ASSERT_EQ(send("open cdaudio"), 0u);
   EXPECT_EQ(identity(), image_id);
   ASSERT_EQ(send("set cdaudio time format tmsf"), 0u);
-  const std::vector<float> out = play_all();
-  std::size_t at = 0;
-  for (std::size_t t = 0; t < tracks.size(); ++t) {
-    while (at < out.size() / 2 && out[at * 2] == 0.0f && out[at * 2 + 1] == 0.0f) ++at;
-    const std::size_t frames = static_cast<std::size_t>(tracks[t].sectors) * cd_sector_frames;
-    EXPECT_TRUE(plays_track(out, at, frames, static_cast<int>(t + 1), 0)) << "track " << t + 1;
-    at += frames;
-  }
+  EXPECT_TRUE(plays_the_disc_whole());
+}
+
+TEST_F(Rip, TheTracksOfAnImageAndOfOneFlacFollowOneAnotherSampleForSample) {
+  use_disc(make_image("image", tracks));
+  ASSERT_EQ(send("open cdaudio"), 0u);
+  ASSERT_EQ(send("set cdaudio time format tmsf"), 0u);
+  EXPECT_TRUE(plays_the_disc_whole()) << "the image";
+  ASSERT_EQ(send("close cdaudio"), 0u);
+  use_disc(one_flac());
+  ASSERT_EQ(send("open cdaudio"), 0u);
+  ASSERT_EQ(send("set cdaudio time format tmsf"), 0u);
+  EXPECT_TRUE(plays_the_disc_whole()) << "one FLAC";
 }
 
 // A rip at another rate than the disc's (an Opus file decodes at 48 kHz) plays at the disc's

@@ -34,6 +34,9 @@ class Device {
   // was queued is dropped, so that a sound that starts from silence is heard at once and one
   // that stops is silent at once.
   virtual void restart_output(const std::function<void()>& change) { change(); }
+  // The output can wait at the end of a voice for the next one (see Engine::holds_ends): it has
+  // no listener's clock to keep, or no queue between the render and the listener.
+  virtual bool holds_ends() const { return false; }
   // Frames rendered that the listener has not heard yet.
   virtual std::uint64_t delay_frames() const { return 0; }
 

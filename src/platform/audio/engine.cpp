@@ -32,6 +32,9 @@ constexpr auto idle_after = std::chrono::seconds(2);
 // An output no clock paces waits this long for a voice that is fed no further before it mixes
 // the voice's gap as silence (a device that is closing, a stopped source).
 constexpr auto unfed_wait = std::chrono::milliseconds(100);
+// Such an output waits at most this long at the end of a voice for its owner to tell the end
+// and for the next voice to come.
+constexpr auto answer_wait = std::chrono::milliseconds(100);
 // With no voice at all, such an output rests at most this long per call.
 constexpr std::chrono::microseconds max_silent_rest = std::chrono::milliseconds(50);
 
@@ -106,6 +109,10 @@ struct Engine::State {
   std::atomic<std::uint64_t> rendered{0};  // output frames
   std::atomic<std::uint64_t> wake_frame{UINT64_MAX};
   std::atomic<bool> output_lost{false};  // and no other device took its place
+  // A told end waiting for its answer: at output frame answer_at, until a voice is added (or
+  // the wait runs out).
+  std::atomic<bool> answer_due{false};
+  std::atomic<std::uint64_t> answer_at{0};
   std::array<Gain, group_count> gains;
   std::atomic<Effect*> effect{nullptr};
   std::array<std::vector<float>, 3> group_mix;
@@ -158,6 +165,16 @@ struct Engine::State {
       if (voice) fewest = std::min(fewest, voice->ready());
     }
     return fewest;
+  }
+
+  // The fewest frames before a voice's end (0: a voice has mixed its last frame).
+  std::size_t nearest_end() const {
+    std::size_t nearest = SIZE_MAX;
+    for (auto& v : voices) {
+      Voice* voice = v.load();
+      if (voice) nearest = std::min(nearest, voice->ends_after());
+    }
+    return nearest;
   }
 
   bool any_voice() const {
@@ -307,6 +324,37 @@ void Engine::rest_while_silent(std::size_t frames) {
   s_->served_cv.wait_for(lock, std::min(span, max_silent_rest), [this] { return s_->any_voice() || s_->stop_service; });
 }
 
+// Audio thread, on an output no clock paces: at a voice's end, the owner is woken to tell the
+// end and the output waits for its answer (a voice added), or at most a moment.
+void Engine::wait_for_answer() {
+  const auto since = std::chrono::steady_clock::now();
+  auto waiting = [&] {
+    return (s_->nearest_end() == 0 || s_->answer_due.load()) && std::chrono::steady_clock::now() - since < answer_wait;
+  };
+  while (waiting()) {
+    std::unique_lock lock(s_->wake_mutex);
+    if (s_->stop_service) return;
+    s_->wake_flag = true;
+    s_->wake_cv.notify_one();
+    s_->served_cv.wait_for(lock, std::chrono::milliseconds(2));
+  }
+  s_->answer_due = false;
+}
+
+bool Engine::holds_ends() const {
+  std::lock_guard lock(s_->device_mutex);
+  return s_->device && s_->device->holds_ends();
+}
+
+void Engine::end_told(std::uint64_t frame) {
+  s_->answer_at = frame;
+  s_->answer_due = true;
+}
+
+std::size_t Engine::frames_to_end() const { return s_->nearest_end(); }
+bool Engine::answer_due() const { return s_->answer_due.load(); }
+void Engine::answer_chance_passed() { s_->answer_due = false; }
+
 bool Engine::output_lost() const { return s_->output_lost.load(); }
 
 bool Engine::capture_lost(const void* owner) const { return owner && s_->capture_lost_owner.load() == owner; }
@@ -349,8 +397,10 @@ void Engine::add_voice(Voice* voice) {
   {
     std::lock_guard dl(s_->device_mutex);
     if (s_->device) s_->device->set_idle(false);
-    // A sound that starts from silence does not wait behind the silence queued before it.
-    if (s_->device && !s_->audible()) s_->device->restart_output(insert);
+    // The answer to a told end follows the last frame before it, which is still queued; a sound
+    // that starts from silence does not wait behind the silence queued before it.
+    const bool answering = s_->answer_due.exchange(false) && s_->answer_at.load() >= s_->rendered.load();
+    if (s_->device && !s_->audible() && !answering) s_->device->restart_output(insert);
     else insert();
   }
   wake();
@@ -380,7 +430,7 @@ std::uint64_t Engine::frames_played() const {
   return rendered > delay ? rendered - delay : 0;
 }
 
-void Engine::remove_voice(Voice* voice) {
+void Engine::remove_voice(Voice* voice, bool keep_queued) {
   for (auto& slot : s_->voices) {
     Voice* expected = voice;
     slot.compare_exchange_strong(expected, nullptr);
@@ -393,7 +443,7 @@ void Engine::remove_voice(Voice* voice) {
     while (s_->in_render.load() && s_->render_count.load() == seen) std::this_thread::yield();
   }
   // What is left of it in the device's queue is not heard when nothing else sounds.
-  restart_if_silent();
+  if (!keep_queued) restart_if_silent();
 }
 
 void Engine::add_client(Client* client) {
@@ -513,8 +563,14 @@ void Engine::render(float* out, std::size_t frames) noexcept {
   Effect* effect = s.effect.load();
   if (!s.paced.load(std::memory_order_relaxed) && !s.any_voice()) rest_while_silent(frames);
   while (frames > 0) {
-    const std::size_t n = std::min(frames, max_block);
-    if (!s.paced.load(std::memory_order_relaxed)) wait_for_voices(n);
+    std::size_t n = std::min(frames, max_block);
+    if (!s.paced.load(std::memory_order_relaxed)) {
+      // Up to the nearest end of a voice; there the end is told and answered before going on.
+      if (s.nearest_end() == 0) wait_for_answer();
+      const std::size_t end = s.nearest_end();
+      if (end > 0) n = std::min(n, end);
+      wait_for_voices(n);
+    }
     // Only the groups that have a voice are mixed; the others are silence, which their gains
     // only ramp through.
     bool sounding[3] = {false, false, false};

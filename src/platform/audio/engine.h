@@ -48,6 +48,11 @@ class Voice {
   // silence). SIZE_MAX for a voice that never waits for its feeding, or that has nothing more
   // to come. Read only where the output is not paced by a clock (see Device::paced).
   virtual std::size_t ready() const noexcept { return SIZE_MAX; }
+  // Frames left before the voice's end once all of it has been fed (0: it has mixed its last
+  // frame and waits for its owner to take it away); SIZE_MAX while more may come. An output
+  // that holds ends (see Engine::holds_ends) renders up to the nearest end and no further
+  // until the end was told and answered, so that what plays next follows the last frame.
+  virtual std::size_t ends_after() const noexcept { return SIZE_MAX; }
 
  private:
   Group group_;
@@ -87,9 +92,22 @@ class Engine {
   bool output_lost() const;
   Format output_format() const;
 
-  // Voices start playing when added. remove_voice returns once the audio thread has let go.
+  // Voices start playing when added. remove_voice returns once the audio thread has let go;
+  // what is left of the voice in the device's queue is dropped when nothing else sounds, unless
+  // `keep_queued` (a voice that played to its end: its last frames are still to be heard).
+  // A voice added while an end is being answered (see end_told) starts at that end's frame.
   void add_voice(Voice* voice);
-  void remove_voice(Voice* voice);
+  void remove_voice(Voice* voice, bool keep_queued = false);
+
+  // True where the output holds at the end of a voice until its owner has told the end and the
+  // teller had a moment to answer: an output no clock paces, and the tests' virtual clock.
+  // There an owner tells an end as soon as the voice has mixed its last frame (and removes it
+  // with keep_queued); elsewhere once the listener has heard it.
+  bool holds_ends() const;
+  // An end was told (its notice posted) for the voice that ended at output frame `frame`: the
+  // output waits there for the answer, a voice added next (at most a moment; in virtual time,
+  // until the message loop has run once).
+  void end_told(std::uint64_t frame);
 
   void add_client(Client* client);
   void remove_client(Client* client);  // never while holding a lock the client's service takes
@@ -131,6 +149,11 @@ class Engine {
   // device.
   void service_all();
   void replace_device(std::unique_ptr<Device> device);
+  // The manual device: frames it may render before the nearest end of a voice (SIZE_MAX when
+  // none is near); whether a told end still waits for its answer, and that it had its chance.
+  std::size_t frames_to_end() const;
+  bool answer_due() const;
+  void answer_chance_passed();
 
  private:
   void start_service_locked();
@@ -138,6 +161,7 @@ class Engine {
   void check_devices();
   void service_loop();
   void wait_for_voices(std::size_t frames);
+  void wait_for_answer();
   void rest_while_silent(std::size_t frames);
   struct State;
   std::unique_ptr<State> s_;

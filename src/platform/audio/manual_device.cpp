@@ -57,6 +57,8 @@ class Manual final : public Device, public ManualDevice {
     }
     change();
   }
+  // Without a server's queue: what renders is heard at once.
+  bool holds_ends() const override { return delay_ == 0; }
   std::uint64_t delay_frames() const override {
     return std::min<std::uint64_t>(delay_, rendered_.load() - queued_from_.load());
   }
@@ -103,9 +105,24 @@ class Manual final : public Device, public ManualDevice {
     const std::size_t ch = static_cast<std::size_t>(format_.channels);
     std::vector<float> chunk(chunk_frames * ch);
     std::vector<float> in(chunk_frames * ch);
+    // The message loop has run since the last step: a told end had its answer.
+    engine_->answer_chance_passed();
     while (rendered_ < due) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, due - rendered_));
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_frames, due - rendered_));
       engine_->service_all();
+      // At the end of a voice its owner tells the end; the rest of this step's time is rendered
+      // at the next step, after the console had its turn to answer (as a console answers within
+      // the output's buffered time on the desktop), so that what it plays next follows at once.
+      if (engine_->answer_due()) break;
+      if (!output_lost_) {
+        const std::size_t end = engine_->frames_to_end();
+        if (end == 0) {
+          engine_->service_all();
+          if (engine_->answer_due()) break;
+        } else {
+          n = std::min(n, end);
+        }
+      }
       if (capturing_) {
         std::fill(in.begin(), in.end(), 0.0f);
         {

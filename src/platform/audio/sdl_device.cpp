@@ -97,6 +97,7 @@ class SdlDevice final : public Device {
     const char* delay = std::getenv("SDL_DISKAUDIODELAY");
     return !(driver && std::string(driver) == "disk" && delay && *delay && std::atoi(delay) == 0);
   }
+  bool holds_ends() const override { return !paced(); }
   void set_idle(bool idle) override {
     if (pulse_) pulse_->set_idle(idle);
     if (out_ != 0) SDL_PauseAudioDevice(out_, idle ? 1 : 0);

@@ -45,6 +45,10 @@ class CdPlayback final : public audio::Voice {
   std::size_t ready() const noexcept override {
     return input_done_.load(std::memory_order_acquire) ? SIZE_MAX : ring_.readable();
   }
+  std::size_t ends_after() const noexcept override {
+    if (!input_done_.load(std::memory_order_acquire) || failed_.load()) return SIZE_MAX;
+    return finished_.load() ? 0 : ring_.readable();
+  }
   // Silences output channels: bit 0 the left, bit 1 the right ("set ... audio ... off").
   void set_muted(unsigned channels) { muted_.store(channels, std::memory_order_relaxed); }
 

@@ -71,12 +71,15 @@ class CdAudioDevice final : public Device, public audio::Client {
       drop_playback();
       set_mode(Mode::stopped);
       notices_->failed();
-    } else if (playback_->heard()) {
-      // The range has ended when its last frame was heard, not when it was mixed.
+    } else if (const bool holds = playback_->finished() && audio::engine().holds_ends(); holds || playback_->heard()) {
+      // The range has ended when its last frame was heard, not when it was mixed; where the
+      // output holds at the end, as soon as it was mixed, so that the next range follows it.
       position_ = range_to_;
-      drop_playback();
+      const std::uint64_t end = playback_->last_frame_at();
+      drop_playback(true);
       set_mode(Mode::stopped);
       notices_->ended();
+      if (holds) audio::engine().end_told(end);
     } else if (playback_->finished()) {
       audio::engine().wake_at(playback_->last_frame_at());
     }
@@ -166,9 +169,10 @@ class CdAudioDevice final : public Device, public audio::Client {
   }
 
   // ---- transport -----------------------------------------------------------------------------
-  void drop_playback() {
+  // `ended`: the range played to its end; its last frames may still be on their way.
+  void drop_playback(bool ended = false) {
     if (!playback_) return;
-    audio::engine().remove_voice(playback_.get());
+    audio::engine().remove_voice(playback_.get(), ended);
     playback_.reset();  // stops and joins the reader
   }
 

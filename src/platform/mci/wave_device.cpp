@@ -133,10 +133,15 @@ class WaveDevice final : public Device, public audio::Client {
     if (playback_) {
       playback_->fill(content_);
       // The range has ended when its last frame was heard, not when it was mixed.
-      if (playback_->heard()) {
-        position_ = playback_->end();
-        stop_playback(false);
+      // Where the output holds at the end, as soon as it was mixed, so that what plays next
+      // follows it.
+      if (const bool holds = playback_->finished() && audio::engine().holds_ends(); holds || playback_->heard()) {
+        const sf_count_t at = playback_->end();
+        const std::uint64_t end = playback_->last_frame_at();
+        stop_playback(false, true);
+        position_ = at;
         notices_->ended();
+        if (holds) audio::engine().end_told(end);
       } else if (playback_->finished()) {
         audio::engine().wake_at(playback_->last_frame_at());
       }
@@ -196,12 +201,13 @@ class WaveDevice final : public Device, public audio::Client {
     notices_->aborted();
   }
 
-  // Ends a play in progress where it stands; `cut` says the range did not reach its end.
-  void stop_playback(bool cut) {
+  // Ends a play in progress where it stands; `cut` says the range did not reach its end,
+  // `ended` that it did (its last frames may still be on their way).
+  void stop_playback(bool cut, bool ended = false) {
     end_cue();
     if (!playback_) return;
     position_ = playback_->position();
-    audio::engine().remove_voice(playback_.get());
+    audio::engine().remove_voice(playback_.get(), ended);
     playback_.reset();
     paused_ = false;
     changed_.notify_all();

@@ -38,6 +38,10 @@ class WavePlayback final : public audio::Voice {
     if (paused_.load() || input_done_.load(std::memory_order_acquire)) return SIZE_MAX;
     return ring_.readable();
   }
+  std::size_t ends_after() const noexcept override {
+    if (paused_.load() || !input_done_.load(std::memory_order_acquire)) return SIZE_MAX;
+    return finished_.load() ? 0 : ring_.readable();
+  }
 
  private:
   const WaveFormat file_;

@@ -74,12 +74,12 @@ class CdAudioDevice final : public Device, public audio::Client {
     } else if (const bool holds = playback_->finished() && audio::engine().holds_ends(); holds || playback_->heard()) {
       // The range has ended when its last frame was heard, not when it was mixed; where the
       // output holds at the end, as soon as it was mixed, so that the next range follows it.
+      // Told before the voice leaves: the output must not run on between the two.
       position_ = range_to_;
-      const std::uint64_t end = playback_->last_frame_at();
+      if (holds) audio::engine().end_told(playback_->last_frame_at());
       drop_playback(true);
       set_mode(Mode::stopped);
       notices_->ended();
-      if (holds) audio::engine().end_told(end);
     } else if (playback_->finished()) {
       audio::engine().wake_at(playback_->last_frame_at());
     }

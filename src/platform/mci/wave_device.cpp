@@ -136,12 +136,12 @@ class WaveDevice final : public Device, public audio::Client {
       // Where the output holds at the end, as soon as it was mixed, so that what plays next
       // follows it.
       if (const bool holds = playback_->finished() && audio::engine().holds_ends(); holds || playback_->heard()) {
+        // Told before the voice leaves: the output must not run on between the two.
         const sf_count_t at = playback_->end();
-        const std::uint64_t end = playback_->last_frame_at();
+        if (holds) audio::engine().end_told(playback_->last_frame_at());
         stop_playback(false, true);
         position_ = at;
         notices_->ended();
-        if (holds) audio::engine().end_told(end);
       } else if (playback_->finished()) {
         audio::engine().wake_at(playback_->last_frame_at());
       }

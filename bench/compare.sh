@@ -108,11 +108,11 @@ if has Xvfb && [ -x "$build/bench_watch_window" ]; then
     cat "$work/$f.window" "$work/$f.start" 2> /dev/null | sed 's/[a-z_]*=//g' > "$work/$f.map"
   done
   k=$(median kelvox.map 1) b=$(median bare.map 1) a=$(median audacious.map 1)
-  echo "start-up, exec to window mapped ($(wc -l < "$work/kelvox.map") runs each): console $k ms; bare Qt $b ms ($(ratio "$k" "$b"); goal <= 1.1x); Audacious $a ms"
+  echo "start-up, exec to window mapped ($(wc -l < "$work/kelvox.map") runs each): console $k ms; bare Qt $b ms ($(ratio "$k" "$b"); goal <= 1.05x); Audacious $a ms"
   k=$(median kelvox.win 2) b=$(median bare.win 2)
   echo "idle, all panels, CPU: console $k %; bare Qt $b %  (goal <= 0.02 %)"
   k=$(median kelvox.win 3) b=$(median bare.win 3)
-  echo "idle, all panels, memory: console $k kB; bare Qt $b kB ($(ratio "$k" "$b"); goal <= 1.15x)"
+  echo "idle, all panels, memory: console $k kB; bare Qt $b kB ($(ratio "$k" "$b"); goal <= 1.10x)"
 else
   echo "start-up and idle: Xvfb or bench_watch_window missing (ninja -C $build bench_watch_window bench_bare_window)"
 fi
@@ -130,6 +130,7 @@ for p in kelvox paplay sox audacious; do
 done
 echo "$line"
 echo "  console/Audacious: player $(ratio "$(median wav.kelvox 1)" "$(median wav.audacious 1)"), server $(ratio "$(median wav.kelvox 2)" "$(median wav.audacious 2)") (goal each <= 1x)"
+echo "  console/sox player $(ratio "$(median wav.kelvox 1)" "$(median wav.sox 1)") (goal <= 1x); console/paplay server $(ratio "$(median wav.kelvox 2)" "$(median wav.paplay 2)") (goal <= 2x)"
 
 # ---- a MIDI file ------------------------------------------------------------------------------
 for i in $(seq "$runs"); do
@@ -148,7 +149,16 @@ for p in kelvox timidity fluidsynth; do
   [ -s "$work/mid.$p" ] && line="$line $p $(median "mid.$p" 3);"
 done
 echo "$line"
-echo "  console/TiMidity: $(ratio "$(median mid.kelvox 3)" "$(median mid.timidity 3)") (goal <= 1.5x)"
+echo "  console/TiMidity: $(ratio "$(median mid.kelvox 3)" "$(median mid.timidity 3)") (goal <= 1.3x)"
+# The fixed cost alone: a short file of the same instruments, played for its 2 s.
+mkdir -p "$work/short"
+python3 "$here/peers/make_media.py" "$work/short" 2 "$rate"
+for i in $(seq "$runs"); do
+  run short.kelvox "$mci" "open \"$work/short/music.mid\" type sequencer alias m" "play m wait" "close m"
+  has timidity && run short.timidity timidity -OO "$work/short/music.mid"
+done
+echo "memory while a 2 s MIDI file plays (peak kB): kelvox $(median short.kelvox 3); timidity $(median short.timidity 3)"
+echo "  console/TiMidity: $(ratio "$(median short.kelvox 3)" "$(median short.timidity 3)") (goal <= 1.3x)"
 
 # ---- the CD player, a wave deck and the MIDI deck at once -------------------------------------
 # Through the console's drivers (kelvox-mci): a disc image of the WAV's sound, the WAV, the MIDI
@@ -188,6 +198,35 @@ if has sox; then
       wait "$console" 2> /dev/null
     done
     echo "CD, wave deck and MIDI deck at once in the console, ${span} s: CPU s of the console + server: $(median console.all 1) + $(median console.all 2); peak memory $(median console.all 3) kB"
+    # One CD track alone in the console (the CD panel's Play), beside players of the same sound
+    # as a WAV: CPU as a share of one core, the console's over the span, a peer's over its run.
+    for i in $(seq "$runs"); do
+      "$build/kelvox" > /dev/null 2>&1 &
+      console=$!
+      window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$console" --name '^Sound Player$' | head -1)
+      if [ -n "$window" ]; then
+        x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
+        y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
+        sleep 0.5
+        xdotool mousemove --sync $((x + 1 + 518)) $((y + 1 + 376)) click 1  # CD panel: Play
+        sleep 2
+        before=$(awk '{print $14 + $15}' "/proc/$console/stat") server_before=$(server_ticks)
+        sleep "$span"
+        after=$(awk '{print $14 + $15}' "/proc/$console/stat") server_after=$(server_ticks)
+        echo "$(echo "($after - $before) * 100 / $clk / $span" | bc -l) $(echo "($server_after - $server_before) * 100 / $clk / $span" | bc -l)" >> "$work/console.cd"
+      fi
+      kill "$console" 2> /dev/null
+      wait "$console" 2> /dev/null
+    done
+    for p in paplay sox; do
+      [ -s "$work/wav.$p" ] && awk -v n="$music" '{print $1 * 100 / n, $2 * 100 / n}' "$work/wav.$p" > "$work/wav.$p.share"
+    done
+    line="one CD track playing, % of a core of player + server: console $(median console.cd 1) + $(median console.cd 2);"
+    for p in paplay sox; do
+      [ -s "$work/wav.$p.share" ] && line="$line $p (the WAV) $(median "wav.$p.share" 1) + $(median "wav.$p.share" 2);"
+    done
+    echo "$line"
+    echo "  console/sox: player $(ratio "$(median console.cd 1)" "$(median wav.sox.share 1)"), server $(ratio "$(median console.cd 2)" "$(median wav.sox.share 2)")"
   fi
   rm -f "$XDG_CONFIG_HOME/kelvox/kelvox.ini"
 fi
@@ -224,7 +263,27 @@ for p in kelvox timidity fluidsynth; do
   [ -s "$work/render.$p" ] && line="$line $p $(median "render.$p" 1);"
 done
 echo "$line"
-echo "  console/TiMidity $(ratio "$(median render.kelvox 1)" "$(median render.timidity 1)"), console/fluidsynth $(ratio "$(median render.kelvox 1)" "$(median render.fluidsynth 1)") (goal <= 0.8x)"
+echo "  console/TiMidity $(ratio "$(median render.kelvox 1)" "$(median render.timidity 1)"), console/fluidsynth $(ratio "$(median render.kelvox 1)" "$(median render.fluidsynth 1)") (goal <= 0.75x)"
+
+# ---- one full repaint of the face --------------------------------------------------------------
+# The headless backend's frame, at the display's 32 and 8 bits: CPU time, so that the other
+# programs on the machine count less than in a wall-clock figure.
+if [ -x "$build/bench_shell" ]; then
+  "$build/bench_shell" --benchmark_filter=FullRepaint --benchmark_repetitions="$runs" \
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2> /dev/null > "$work/repaint.json"
+  python3 - "$work/repaint.json" << 'EOF'
+import json, sys
+goal = {'32': 1.0, '8': 3.0}
+for b in json.load(open(sys.argv[1])).get('benchmarks', []):
+    if b.get('aggregate_name') != 'median':
+        continue
+    bits = b['run_name'].split('/')[1]
+    scale = {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0, 's': 1e3}[b.get('time_unit', 'ns')]
+    print('one full repaint of the face at %s bits: %.3f ms CPU (goal <= %g ms)' % (bits, b['cpu_time'] * scale, goal.get(bits, 0)))
+EOF
+else
+  echo "full repaint: bench_shell missing (ninja -C $build bench_shell)"
+fi
 
 # ---- sound at once, end noticed at once ---------------------------------------------------------
 if [ -x "$build/bench_play_timing" ] && has parec; then

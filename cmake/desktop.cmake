@@ -8,3 +8,4 @@ install(FILES ${CMAKE_SOURCE_DIR}/src/res/icons/KELVOICON.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME kelvox.png)
 install(FILES ${CMAKE_SOURCE_DIR}/src/res/icons/KELVOICON-32.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME kelvox.png)
+install(FILES ${CMAKE_SOURCE_DIR}/doc/kelvox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -37,7 +37,51 @@ HACCEL& accelerators() {
   return table;
 }
 
+constexpr const char* version = KELVOX_VERSION;
+
+constexpr const char* usage_text =
+    "Usage: kelvox [OPTION]... [--] [FILE]...\n"
+    "Play audio CDs, wave and MIDI files, record sound and set the mixer.\n"
+    "\n"
+    "Sound files go to the wave decks (the first to deck 1, the second to deck 2), a MIDI file to\n"
+    "the MIDI deck; the first file loaded starts playing. When a console already runs in this\n"
+    "session, the files are handed to it and it comes to the front.\n"
+    "\n"
+    "  -h, --help       show this help and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "  --               end of options: every word after it is a file\n"
+    "\n"
+    "Settings are kept in $XDG_CONFIG_HOME/kelvox (~/.config/kelvox). See kelvox(1).\n";
+
 }  // namespace
+
+Options parse_options(const std::vector<std::string>& arguments) {
+  Options options;
+  bool options_end = false;
+  for (const std::string& word : arguments) {
+    if (options_end || word.size() < 2 || word[0] != '-') {
+      options.files.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_end = true;
+    } else if (word == "-h" || word == "--help") {
+      if (options.action == Options::run) options.action = Options::help;
+    } else if (word == "-V" || word == "--version") {
+      if (options.action == Options::run) options.action = Options::version;
+    } else {
+      // The first unknown option is the one reported, whatever else was asked.
+      options.action = Options::error;
+      options.message = "kelvox: unknown option '" + word + "' (try 'kelvox --help')\n";
+      options.files.clear();
+      return options;
+    }
+  }
+  if (options.action == Options::help) options.message = usage_text;
+  if (options.action == Options::version) options.message = std::string("kelvox ") + version + "\n";
+  if (options.action != Options::run) options.files.clear();
+  return options;
+}
 
 bool start(HINSTANCE instance, int show) {
   auto& s = console().shell;

@@ -42,6 +42,9 @@ HLOCAL LocalFree(HLOCAL block);
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
+constexpr UINT OF_READWRITE = 0x00000002;
+constexpr UINT OF_SHARE_EXCLUSIVE = 0x00000010;
+constexpr UINT OF_CREATE = 0x00001000;
 constexpr UINT OF_DELETE = 0x00000200;
 constexpr UINT OF_EXIST = 0x00004000;
 using HFILE = int;
@@ -54,7 +57,13 @@ struct OFSTRUCT {
   WORD Reserved2;
   char szPathName[128];
 };
+// OF_DELETE deletes the file and OF_EXIST asks whether it is there. The one open the console
+// makes is OF_CREATE | OF_READWRITE | OF_SHARE_EXCLUSIVE: the file (made when missing, left
+// as it is when there) is held for this process alone until _lclose or the process ends;
+// while another process holds it the open fails with ERROR_SHARING_VIOLATION.
 HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style);
+HFILE _lclose(HFILE file);
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 
 // Starts a program without a shell; returns a value above 31 on success.
 UINT WinExec(LPCSTR command_line, UINT show);

@@ -340,10 +340,26 @@ LRESULT on_playlist(HWND, UINT, WPARAM wparam, LPARAM) {
   for (const DeckRow& row : deck_rows)
     if (row.command == static_cast<int>(LOWORD(wparam))) d.deck = &row;
   if (!d.deck) return 0;
+  // A second console on the same settings folder would share the working file: the dialog is
+  // held for one console at a time, and the other is told so.
+  const std::string hold_name = d.deck->files().working + ".hold";
+  OFSTRUCT hold_info;
+  const HFILE hold = OpenFile(hold_name.c_str(), &hold_info, OF_CREATE | OF_READWRITE | OF_SHARE_EXCLUSIVE);
+  if (hold == HFILE_ERROR) {
+    MessageBoxA(console().shell.window,
+                hold_info.nErrCode == ERROR_SHARING_VIOLATION
+                    ? "The playlists are being edited in another Sound Player window."
+                    : "The playlist working file can not be opened.",
+                "Playlist", MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
   char filter[filter_buffer] = "";
   decks::load_filter(d.deck->filter, d.deck->filter == res::string_wave_filter, filter, sizeof filter - 1);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(OPENFILENAMEA));
-  if (!block) return 0;
+  if (!block) {
+    _lclose(hold);
+    return 0;
+  }
   auto* ofn = static_cast<OPENFILENAMEA*>(GlobalLock(block));
   char file[path_size] = "";
   std::memset(ofn, 0, sizeof *ofn);
@@ -367,6 +383,7 @@ LRESULT on_playlist(HWND, UINT, WPARAM wparam, LPARAM) {
   }
   GlobalUnlock(block);
   GlobalFree(block);
+  _lclose(hold);
   return 0;
 }
 

@@ -11,6 +11,7 @@ constexpr DWORD error_file_not_found = 2;
 constexpr DWORD error_access_denied = 5;
 constexpr DWORD error_invalid_handle = 6;
 constexpr DWORD error_not_enough_memory = 8;
+constexpr DWORD error_sharing_violation = 32;
 constexpr DWORD error_invalid_parameter = 87;
 constexpr DWORD error_not_locked = 158;
 constexpr DWORD error_already_exists = 183;

@@ -2,6 +2,8 @@
 // our own INI engine. Every call reads the file afresh (other processes write it too); a file
 // of a few hundred kilobytes parses in well under a millisecond, so nothing is cached.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,8 +224,25 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style) {
     if (::access(resolved->c_str(), F_OK) == 0) return 1;
     return fail(error_file_not_found);
   }
+  if (style == (OF_CREATE | OF_READWRITE | OF_SHARE_EXCLUSIVE)) {
+    // A hold on the file, not its contents: an advisory lock that another process's exclusive
+    // open meets, and that goes with the descriptor (or the process).
+    resolve_path(path, true);  // makes the settings folder
+    const int fd = ::open(resolved->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(error_access_denied);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return fail(errno == EWOULDBLOCK ? error_sharing_violation : error_access_denied);
+    }
+    return fd;
+  }
   // Opening a file for reading or writing is not something the console does.
   return fail(error_invalid_parameter);
+}
+
+HFILE _lclose(HFILE file) {
+  if (file < 0 || ::close(file) != 0) return HFILE_ERROR;
+  return 0;
 }
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {

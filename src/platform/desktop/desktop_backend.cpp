@@ -131,6 +131,10 @@ class FaceWidget : public QWidget {
   }
 
   void begin_drag(POINT) {
+    // Only while the button is down. A press and its release that come in one batch (a tap on
+    // a touchpad, a synthetic click) both pass through here before the console hears of the
+    // press, and a drag begun then would have no release to end it.
+    if (!left_down_) return;
     // The window manager moves the window where it can; elsewhere (no window manager, as
     // under a bare X server) the window follows the pointer until the button goes up.
     if (windowHandle() && windowHandle()->startSystemMove()) return;
@@ -153,12 +157,14 @@ class FaceWidget : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) left_down_ = true;
     QPoint c = client_point(e);
     if (e->button() == Qt::LeftButton) mouse_event(hwnd_, WM_LBUTTONDOWN, c.x(), c.y());
     if (e->button() == Qt::RightButton) mouse_event(hwnd_, WM_RBUTTONDOWN, c.x(), c.y());
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
   void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) left_down_ = false;
     if (dragging_ && e->button() == Qt::LeftButton) {
       dragging_ = false;
       sync_position();
@@ -193,16 +199,26 @@ class FaceWidget : public QWidget {
     int vk = virtual_key(e->key());
     if (vk) key_event(hwnd_, WM_KEYUP, vk, modifiers_of(e->modifiers()));
   }
+  // The console says at each point whether it would take the files there: where it would not,
+  // the drag shows its "no" cursor and a drop is not delivered.
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (accepts_files(hwnd_) && !local_files(e->mimeData()).empty()) e->acceptProposedAction();
   }
   void dragMoveEvent(QDragMoveEvent* e) override {
-    if (accepts_files(hwnd_)) e->acceptProposedAction();
+    const QPoint p = e->position().toPoint();
+    if (would_take_files(hwnd_, p.x() - 1, p.y() - 1, local_files(e->mimeData())))
+      e->acceptProposedAction();
+    else
+      e->ignore();
   }
   void dropEvent(QDropEvent* e) override {
-    QPoint p = e->position().toPoint();
-    if (drop_files(hwnd_, p.x() - 1, p.y() - 1, local_files(e->mimeData())))
+    const QPoint p = e->position().toPoint();
+    const std::vector<std::string> files = local_files(e->mimeData());
+    if (would_take_files(hwnd_, p.x() - 1, p.y() - 1, files) &&
+        drop_files(hwnd_, p.x() - 1, p.y() - 1, files))
       e->acceptProposedAction();
+    else
+      e->ignore();
   }
   void closeEvent(QCloseEvent* e) override {
     // The window manager's close (and Alt+F4 where it catches it) is the console's own close.
@@ -220,6 +236,7 @@ class FaceWidget : public QWidget {
   }
 
   HWND hwnd_;
+  bool left_down_ = false;  // between the left button's press and its release
   bool dragging_ = false;
   QPoint drag_offset_;
 };
@@ -388,9 +405,11 @@ class DesktopBackend : public Backend {
     it->second->setCursor(cursor_id(hwnd) == 32512 ? Qt::ArrowCursor : Qt::PointingHandCursor);
   }
 
-  int message_box(HWND, const std::string& text, const std::string& caption,
+  // The box belongs to its owner (the console, or a dialog), which Qt makes its transient
+  // parent; a box without an owner stands alone.
+  int message_box(HWND owner, const std::string& text, const std::string& caption,
                   UINT type) override {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(widget_of(owner));
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
@@ -438,7 +457,7 @@ class DesktopBackend : public Backend {
   }
 
   int track_popup_menu(const PopupMenu& shown) override {
-    QMenu menu;
+    QMenu menu(widget_of(shown.owner));
     for (const auto& item : shown.items) {
       if (item.separator) {
         menu.addSeparator();
@@ -471,6 +490,26 @@ class DesktopBackend : public Backend {
   bool accessibility_active() override { return accessibility::active(); }
   void accessible_event(HWND hwnd, DWORD event) override { accessibility::changed(hwnd, event); }
 
+  // The face of a top-level window that is shown, or null.
+  QWidget* face(HWND top) const {
+    auto it = widgets_.find(top);
+    return it == widgets_.end() ? nullptr : it->second.get();
+  }
+
+  // Another start of the program, or the desktop's media controls, ask for the window: it is
+  // restored when minimized (the console hears it as from its own restore), raised and
+  // activated. On Wayland only a token from the launcher lets a window take the focus; the
+  // toolkit hands the one in its environment to the compositor at the next activation, and
+  // without one the compositor marks the window as asking for attention.
+  void bring_forward(HWND hwnd, const std::string& token) {
+    FaceWidget* w = widget(hwnd);
+    if (IsIconic(hwnd) || w->isMinimized()) ShowWindow(hwnd, SW_RESTORE);
+    if (w->isMinimized()) w->showNormal();
+    if (!token.empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
+    w->raise();
+    w->activateWindow();
+  }
+
  private:
   FaceWidget* widget(HWND hwnd) {
     auto& slot = widgets_[hwnd];
@@ -496,12 +535,7 @@ class DesktopBackend : public Backend {
   std::map<HWND, QRect> dirty_;  // widget pixels drawn since the last paint
   QTimer wake_timer_;
   std::uint32_t wake_deadline_ = 0;
-  MediaSessionService media_{[this](HWND hwnd) {
-    FaceWidget* w = widget(hwnd);
-    if (w->isMinimized()) w->showNormal();
-    w->raise();
-    w->activateWindow();
-  }};
+  MediaSessionService media_{[this](HWND hwnd, const std::string& token) { bring_forward(hwnd, token); }};
   std::unique_ptr<QSocketNotifier> end_signals_;
   QFileSystemWatcher devices_;
   bool display_gone_ = false;
@@ -517,6 +551,11 @@ void on_toolkit_message(QtMsgType type, const QMessageLogContext& context, const
 }
 
 }  // namespace
+
+QWidget* face_widget(HWND top) {
+  auto* desktop = dynamic_cast<DesktopBackend*>(&backend());
+  return desktop ? desktop->face(top) : nullptr;
+}
 
 void install_desktop_backend(int& argc, char** argv) {
   // The sound server lists the console's streams under its own name and icon, as music. The

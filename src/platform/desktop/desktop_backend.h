@@ -17,7 +17,8 @@ void install_desktop_backend(int& argc, char** argv);
 namespace platform {
 
 // When a console of this user already runs (it holds the media session on the session bus),
-// hands it `arguments`, this process's command line, and returns true: this process then ends.
+// hands it `arguments`, this process's files (possibly none), asks it to come forward, and
+// returns true: this process then ends.
 bool hand_to_running_console(const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -396,16 +396,28 @@ QString clean_description(const std::string& description) {
   return d.trimmed();
 }
 
+class DesktopDialogs;
+DesktopDialogs* installed_dialogs = nullptr;  // the presenter while it is installed
+
 class DesktopDialogs : public dialogs::Presenter {
  public:
+  DesktopDialogs() { installed_dialogs = this; }
+  ~DesktopDialogs() override {
+    if (installed_dialogs == this) installed_dialogs = nullptr;
+  }
+
+  // The dialog's widget while it is open.
+  QWidget* dialog_widget(HWND dialog) const {
+    auto it = windows_.find(dialog);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  // A dialog belongs to the window it was given as its owner, whether or not that window has
+  // the keyboard focus.
   void dialog_opened(HWND dialog) override {
     dialogs::DialogInfo info;
     dialogs::dialog_info(dialog, &info);
-    QWidget* parent = nullptr;
-    auto owner = windows_.find(info.owner);
-    if (owner != windows_.end()) parent = owner->second.get();
-    else parent = QApplication::activeWindow();
-    windows_[dialog] = std::make_unique<DialogWindow>(dialog, parent);
+    windows_[dialog] = std::make_unique<DialogWindow>(dialog, widget_of(info.owner));
   }
   void dialog_closed(HWND dialog) override { windows_.erase(dialog); }
   void sync() override {
@@ -416,7 +428,7 @@ class DesktopDialogs : public dialogs::Presenter {
   bool choose_file(const dialogs::FileRequest& r, dialogs::FileAnswer* answer) override {
     bool save = r.mode == dialogs::FileRequest::Mode::save;
     QString title = r.title.empty() ? (save ? QStringLiteral("Save As") : QStringLiteral("Open")) : qt(r.title);
-    QFileDialog dialog(QApplication::activeWindow(), title, qt(r.folder));
+    QFileDialog dialog(widget_of(r.owner), title, qt(r.folder));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the layer asks, as the dialog does
@@ -441,6 +453,15 @@ class DesktopDialogs : public dialogs::Presenter {
 };
 
 }  // namespace
+
+QWidget* widget_of(HWND owner) {
+  HWND top = owner;
+  while (top && GetParent(top)) top = GetParent(top);
+  if (!top || !IsWindow(top)) return nullptr;
+  if (installed_dialogs)
+    if (QWidget* dialog = installed_dialogs->dialog_widget(top)) return dialog;
+  return face_widget(top);
+}
 
 void install_desktop_dialogs() { dialogs::install_presenter(std::make_unique<DesktopDialogs>()); }
 

@@ -3,7 +3,10 @@
 // that keeps the console's timers and posted messages going.
 #pragma once
 
+#include "platform/win32.h"
+
 class QDialog;
+class QWidget;
 
 namespace platform {
 
@@ -13,5 +16,13 @@ void install_desktop_dialogs();
 // Shows a Qt dialog modally and runs the layer's message loop until it is finished, as a
 // Windows modal loop does; returns its result code.
 int run_window_modal(QDialog& dialog);
+
+// The widget that shows the layer's window `owner` (a dialog, a top-level window, or the
+// window that holds a child), for a dialog, box or menu that belongs to it: Qt makes it their
+// transient parent on every platform. Null for no owner, or one nothing shows.
+QWidget* widget_of(HWND owner);
+
+// The desktop backend's face of a top-level window, or null (desktop_backend.cpp).
+QWidget* face_widget(HWND top);
 
 }  // namespace platform

@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-wayland
   libsdl2-dev libsndfile1-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libcdio-dev libcdio-paranoia-dev libsoxr-dev libasound2-dev libpulse-dev
   pulseaudio pulseaudio-utils
   fonts-liberation fontconfig xvfb xauth x11-utils xdotool imagemagick sox
-  dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi
+  dbus-daemon libglib2.0-bin at-spi2-core python3-pyatspi weston
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
 )

@@ -45,6 +45,10 @@ struct Position {
   int minutes = 0;
   int seconds = 0;
 };
+// While the drive plays: it plays on from `target_ms` into the current track (clamped to the
+// track, to the second), as the held Rewind and Fast forward do. The position reached in
+// milliseconds; -1 when it does not play.
+long wind_to(HWND hwnd, long target_ms);
 // A track's length (MSF); zeros when the device does not answer.
 Length track_length(int track);
 // Where the drive stands (TMSF); only with a disc.

@@ -177,6 +177,21 @@ LRESULT on_fast_forward(HWND hwnd, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
+long wind_to(HWND hwnd, long target_ms) {
+  if (!player().disc_present) return -1;
+  const Position at = read_position();
+  if (mode() != MCI_MODE_PLAY) return -1;
+  // As the held buttons: the drive plays on from the new point of the same track, to its end.
+  const Length end = track_length(current_track());
+  const long end_ms = (end.minutes * 60L + end.seconds) * 1000L + end.frames * 1000L / 75;
+  if (target_ms > end_ms) target_ms = end_ms;
+  if (target_ms < 0) target_ms = 0;
+  const long seconds = target_ms / 1000;
+  play_range(hwnd, at.track, static_cast<int>(seconds / 60), static_cast<int>(seconds % 60), end);
+  show_position();
+  return seconds * 1000;
+}
+
 LRESULT on_rewind(HWND hwnd, UINT, WPARAM, LPARAM) {
   if (!player().disc_present || mode() != MCI_MODE_PLAY) return 0;
   Position at = read_position();

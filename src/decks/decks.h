@@ -88,6 +88,11 @@ bool ask_for_path(const FileQuestion& question, char* path, DWORD size, WORD* na
 // ---- wave player (wave_player.cpp) -----------------------------------------------------------
 // Plays or pauses the transport target, stopping the other wave deck first.
 void wave_play_pause();
+// Moves the deck to `target` milliseconds, clamped to its file, as its held step buttons do: a
+// playing deck plays on from there. The position reached; -1 without a file or while recording.
+long wave_wind_to(WaveDeck& deck, long target);
+// The same for the MIDI deck (midi_deck.cpp); -1 without a file.
+long midi_wind_to(long target);
 // Redraws the deck-selection lamps, flipping the blink phase (only while the wave panel is on).
 void redraw_lamps();
 

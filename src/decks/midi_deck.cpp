@@ -117,16 +117,26 @@ LRESULT on_midi_information(HWND, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT on_midi_step(HWND hwnd, UINT, WPARAM wparam, LPARAM) {
+LRESULT on_midi_step(HWND, UINT, WPARAM wparam, LPARAM) {
   auto& d = console().decks;
   MidiDeck& m = d.midi;
   if (!m.has_file()) return 0;
-  const bool was_playing = m.state == playing;
-  m.state = stopped;
   MCIERROR error = 0;
   const long position = status_number(m.alias, "position", &error);
   d.last_error_midi = error;
-  const long target = midi_step_target(position, m.length, LOWORD(wparam) == cmd::midi_step_forward);
+  midi_wind_to(midi_step_target(position, m.length, LOWORD(wparam) == cmd::midi_step_forward));
+  return 0;
+}
+
+long midi_wind_to(long target) {
+  auto& d = console().decks;
+  MidiDeck& m = d.midi;
+  if (!m.has_file()) return -1;
+  const HWND hwnd = console().shell.window;
+  const bool was_playing = m.state == playing;
+  m.state = stopped;
+  if (target < 0) target = 0;
+  if (target > m.length) target = m.length;
   char command[64];
   std::snprintf(command, sizeof command, "seek %s to %ld", m.alias, target);
   d.last_error_midi = mciSendStringA(command, nullptr, 0, nullptr);
@@ -141,7 +151,7 @@ LRESULT on_midi_step(HWND hwnd, UINT, WPARAM wparam, LPARAM) {
     d.last_error_midi = send("play %s notify", m.alias, hwnd);
     m.state = playing;
   }
-  return 0;
+  return target;
 }
 
 }  // namespace decks

@@ -34,11 +34,18 @@ void step(bool forward) {
   auto& d = console().decks;
   WaveDeck& deck = transport_target();
   if (!deck.has_file()) return;
-  const bool was_playing = deck.state == playing;
-  deck.state = stopped;
   const long position = status_number(deck.alias, "position", &d.last_error_wave);
   const long step = deck.length / steps_per_file;
-  long target = forward ? position + step : position - step;
+  wave_wind_to(deck, forward ? position + step : position - step);
+}
+
+}  // namespace
+
+long wave_wind_to(WaveDeck& deck, long target) {
+  auto& d = console().decks;
+  if (!deck.has_file() || deck.state == recording) return -1;
+  const bool was_playing = deck.state == playing;
+  deck.state = stopped;
   if (target < 0) target = 0;
   if (target > deck.length) target = deck.length;
   char command[64];
@@ -49,9 +56,8 @@ void step(bool forward) {
     d.last_error_wave = send("play %s notify", deck.alias, console().shell.window);
     deck.state = playing;
   }
+  return target;
 }
-
-}  // namespace
 
 void wave_play_pause() {
   auto& d = console().decks;

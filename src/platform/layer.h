@@ -132,6 +132,9 @@ bool accepts_files(HWND top);
 // Files dropped at a client point of a top-level window that accepts files: WM_DROPFILES is
 // posted to it. False (and nothing posted) when it does not accept files or `paths` is empty.
 bool drop_files(HWND top, int client_x, int client_y, const std::vector<std::string>& paths);
+// Files dragged over a client point of a top-level window: whether the window would take
+// them there (WM_QUERYDROPFILES, sent). False when it does not accept files or `paths` is empty.
+bool would_take_files(HWND top, int client_x, int client_y, const std::vector<std::string>& paths);
 // A media key, or a request of the desktop's media controls: WM_APPCOMMAND posted to `hwnd`.
 void app_command(HWND hwnd, short command);
 // The system's devices changed (a backend learns it from the device folder): WM_DEVICECHANGE
@@ -147,8 +150,12 @@ struct MediaSession {
   DWORD track = 0;
   bool can_next = false;
   bool can_previous = false;
+  DWORD source = 0;
+  bool can_seek = false;
 };
 const MediaSession& media_session();
+// Asks the session's window (WM_MEDIASESSION, sent); -1 when no window has the session.
+LRESULT media_session_request(WPARAM request, LPARAM value = 0);
 // A second instance's command line, handed to the session's window as WM_COPYDATA (sent, so
 // the data lives while the window reads it). False when no window has the session.
 bool deliver_command_line(const std::string& command_line);

@@ -7,6 +7,11 @@
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_APPCOMMAND = 0x0319;
+// Sent (not posted) while files are dragged over a window that accepts files, so that the drag
+// shows whether they may be dropped at that point: wParam is the drop as WM_DROPFILES would
+// bring it (the sender frees it; the window must not call DragFinish). TRUE: the window would
+// take at least one of the files there.
+constexpr UINT WM_QUERYDROPFILES = 0x0345;
 // Sent to every top-level window when the system's devices change: a drive plugged in or
 // taken away (wParam DBT_DEVNODES_CHANGED).
 constexpr UINT WM_DEVICECHANGE = 0x0219;
@@ -66,10 +71,20 @@ struct MEDIASESSIONINFOA {
   LPCSTR pszTitle;     // what plays: a track's title or a file's name; may be null
   LPCSTR pszAlbum;     // a disc's title; may be null
   DWORD dwLengthMs;    // 0 when unknown
-  DWORD dwTrack;       // a number that changes when the item changes (a CD track, a list item)
+  DWORD dwTrack;       // the item within its source: a CD track, a list item from 1; 0 for one file
   BOOL fCanGoNext;
   BOOL fCanGoPrevious;
+  DWORD dwSource;      // which of the program's players plays it (the program's own numbers)
+  BOOL fCanSeek;       // MEDIASESSION_SETPOSITION moves the item's position
 };
+// Sent (not posted) to the session's window when the desktop's media controls ask what only the
+// program knows at that moment, or move it: wParam is one of these, lParam its argument.
+constexpr UINT WM_MEDIASESSION = 0x0346;
+constexpr WPARAM MEDIASESSION_GETPOSITION = 1;  // the result: milliseconds into the item, -1 if none
+constexpr WPARAM MEDIASESSION_SETPOSITION = 2;  // lParam: milliseconds into the item; the result:
+                                                // the position reached, -1 when it cannot move
+constexpr WPARAM MEDIASESSION_GETVOLUME = 3;    // the result: the volume, 0 to 65535; -1 if none
+constexpr WPARAM MEDIASESSION_SETVOLUME = 4;    // lParam: 0 to 65535; the result as for GETVOLUME
 // Makes `hwnd` the window of the session (the first call registers the session with the desktop)
 // and publishes `info`. FALSE when the desktop has no media session service (nothing else
 // changes then).

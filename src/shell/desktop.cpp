@@ -4,17 +4,23 @@
 #include "shell/desktop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <strings.h>
+#include <vector>
 
+#include "cd/cd.h"
 #include "decks/decks.h"
 #include "decks/recorder.h"
+#include "mixer/mixer.h"
 #include "playlists/open_media.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/shell.h"
+#include "ui/panels.h"
 #include "ui/ui_state.h"
 
 namespace shell {
@@ -61,6 +67,77 @@ bool is_midi_file(const char* path) {
   for (const char* ext : {".mid", ".midi", ".rmi", ".kar"})
     if (strcasecmp(dot, ext) == 0) return true;
   return false;
+}
+
+bool has_extension(const char* path, std::initializer_list<const char*> extensions) {
+  const char* slash = std::strrchr(path, '/');
+  const char* dot = std::strrchr(slash ? slash : path, '.');
+  if (!dot) return false;
+  for (const char* ext : extensions)
+    if (strcasecmp(dot, ext) == 0) return true;
+  return false;
+}
+
+// The kinds of file a drop can bring: what the wave device reads, and disc images by their
+// sheet.
+bool is_sound_file(const char* path) {
+  return has_extension(path, {".wav", ".wave", ".flac", ".ogg", ".oga", ".opus", ".aif", ".aiff",
+                              ".aifc", ".au", ".snd", ".mp3", ".w64", ".caf"});
+}
+bool is_cue_sheet(const char* path) { return has_extension(path, {".cue"}); }
+
+// The left edge of deck 2's part of the wave panel, half way between the two displays, and of
+// the transport controls on the right, which act on the current deck.
+constexpr int deck2_area_x = 184;
+constexpr int wave_controls_x = 345;
+
+// The panel under a client point, as the source it belongs to; for the wave panel, the deck.
+// -1 off every panel that takes files (the mixer, the foot, outside the window).
+int panel_at(POINT at) {
+  const auto& shown = console().shell.panels;
+  const auto& tops = console().ui.tops;
+  if (at.x < 0 || at.x >= window_width - 2 || at.y < 0) return -1;
+  auto within = [&](int top, int height) { return at.y >= top && at.y < top + height; };
+  if (shown.midi && within(tops.midi, ui::midi_height)) return source_midi;
+  if (shown.cd && within(tops.cd, ui::cd_height)) return source_cd;
+  if (!shown.wave || !within(tops.wave, ui::wave_height)) return -1;
+  if (at.x < deck2_area_x) return source_deck1;
+  if (at.x < wave_controls_x) return source_deck2;
+  return decks::transport_target().number == 1 ? source_deck1 : source_deck2;
+}
+
+// Where each file of a drop goes, in the drop's order (-1: nowhere). On a deck the first sound
+// file loads into it and a second into the other deck; the MIDI panel takes one MIDI file, the
+// CD panel one cue sheet. Files of another kind are left.
+std::vector<int> drop_plan(POINT at, const std::vector<std::string>& paths) {
+  const int panel = panel_at(at);
+  std::vector<int> plan(paths.size(), -1);
+  int waves = 0;
+  bool taken = false;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const char* path = paths[i].c_str();
+    if (paths[i].size() >= static_cast<std::size_t>(decks::path_buffer)) continue;
+    if (panel == source_deck1 || panel == source_deck2) {
+      if (waves == 2 || !is_sound_file(path)) continue;
+      plan[i] = waves++ == 0 ? panel : 3 - panel;
+    } else if (panel == source_midi || panel == source_cd) {
+      if (taken || !(panel == source_midi ? is_midi_file(path) : is_cue_sheet(path))) continue;
+      plan[i] = panel;
+      taken = true;
+    }
+  }
+  return plan;
+}
+
+std::vector<std::string> dropped_files(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
+    DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+    paths.push_back(std::move(path));
+  }
+  return paths;
 }
 
 // Whether waveaudio takes the file: a file it refuses is reported with the MCI error box and
@@ -113,6 +190,91 @@ void start(HWND hwnd, int source) {
   PostMessageA(hwnd, WM_COMMAND, static_cast<WPARAM>(source_commands[source].play), 0);
 }
 
+// Whether the deck of a wave source plays the working list.
+bool plays_list(int source) {
+  const auto& d = console().decks;
+  return source == source_deck1 ? d.list_play_deck1 != 0
+         : source == source_deck2 ? d.list_play_deck2 != 0
+                                  : false;
+}
+
+// Next and Previous on a deck that plays a list: the list item after or before the one that
+// plays (round the end) loads into the deck and plays. False when the deck plays no list.
+bool step_list(int source, int direction) {
+  auto& d = console().decks;
+  if (source == source_midi) {
+    if (!d.list_play_midi || d.midi.list_count <= 0) return false;
+    auto& m = d.midi;
+    m.list_position = (m.list_position + direction + m.list_count) % m.list_count;
+    decks::midi_list_item_load();
+    return true;
+  }
+  if (!plays_list(source) || d.wave_list_count <= 0) return false;
+  decks::WaveDeck& deck = decks::wave_deck(source);
+  if (deck.state == decks::recording) return false;
+  decks::make_current(deck);
+  d.wave_list_position = (d.wave_list_position + direction + d.wave_list_count) % d.wave_list_count;
+  deck.state = decks::stopped;  // the item that plays gives way; the load plays the new one
+  decks::list_item_load(deck);
+  return true;
+}
+
+// The mixer line that carries a source's sound.
+int channel_of(int source) {
+  return source == source_cd ? mixer::cd : source == source_midi ? mixer::midi : mixer::wave;
+}
+
+// A line's volume on the scale of the media session (0 to 65535): its louder side.
+LRESULT volume_of(int channel) {
+  const mixer::Channel& c = console().mixer.channels[static_cast<std::size_t>(channel)];
+  if (!console().mixer.handle || c.maximum_left <= c.minimum_left) return -1;
+  const unsigned louder = c.channels > 1 ? std::max(c.value_left, c.value_right) : c.value_left;
+  const unsigned above = louder > c.minimum_left ? louder - c.minimum_left : 0;
+  return static_cast<LRESULT>(std::uint64_t{above} * 65535 / (c.maximum_left - c.minimum_left));
+}
+
+// Sets a line's louder side to `volume` (0 to 65535) and the other in proportion, so that the
+// balance stays; written to the device and shown on the mixer panel's meter.
+LRESULT set_volume(int channel, LPARAM volume) {
+  mixer::Channel& c = console().mixer.channels[static_cast<std::size_t>(channel)];
+  if (!console().mixer.handle || c.maximum_left <= c.minimum_left) return -1;
+  volume = std::clamp<LPARAM>(volume, 0, 65535);
+  const unsigned span = c.maximum_left - c.minimum_left;
+  const unsigned target = c.minimum_left + static_cast<unsigned>(std::uint64_t(volume) * span / 65535);
+  const unsigned louder = c.channels > 1 ? std::max(c.value_left, c.value_right) : c.value_left;
+  auto scaled = [&](unsigned side) {
+    if (louder <= c.minimum_left) return target;
+    return c.minimum_left +
+           static_cast<unsigned>(std::uint64_t(side - std::min(side, c.minimum_left)) *
+                                 (target - c.minimum_left) / (louder - c.minimum_left));
+  };
+  const unsigned left = scaled(c.value_left), right = scaled(c.value_right);
+  c.value_left = left;
+  c.value_right = right;
+  mixer::write_volume(channel);
+  mixer::redraw_meter(channel);
+  return volume_of(channel);
+}
+
+// Where the source stands in its item, in milliseconds; -1 when it holds nothing.
+LRESULT position_of(int source) {
+  const auto& d = console().decks;
+  MCIERROR error = 0;
+  if (source == source_cd) {
+    if (!console().cd.disc_present) return -1;
+    char reply[32] = "";
+    if (mciSendStringA("status cdaudio position", reply, sizeof reply, nullptr)) return -1;
+    int track = 0, minutes = 0, seconds = 0, frames = 0;
+    if (std::sscanf(reply, "%d:%d:%d:%d", &track, &minutes, &seconds, &frames) < 3) return -1;
+    return (minutes * 60 + seconds) * 1000 + frames * 1000 / 75;
+  }
+  const char* alias = source == source_midi ? d.midi.alias : decks::wave_deck(source).alias;
+  const bool loaded = source == source_midi ? d.midi.has_file() : decks::wave_deck(source).has_file();
+  if (!loaded) return -1;
+  const long at = decks::status_number(alias, "position", &error);
+  return error ? -1 : at;
+}
+
 // What the media session was last told: the record and the texts it points into.
 struct Reported {
   MEDIASESSIONINFOA info{};
@@ -160,6 +322,7 @@ void describe_cd(MEDIASESSIONINFOA& info, std::string& title, std::string& album
   int track = order[position] > 0 ? order[position] : 1;
   info.dwTrack = static_cast<DWORD>(track);
   info.fCanGoNext = info.fCanGoPrevious = TRUE;
+  info.fCanSeek = TRUE;
   CdDescription& last = cd_description();
   if (last.valid && last.disc_id == player.disc_id && last.known == (player.disc_known != 0) && last.track == track) {
     title = last.title;
@@ -181,9 +344,10 @@ void describe_cd(MEDIASESSIONINFOA& info, std::string& title, std::string& album
   char command[64];
   std::snprintf(command, sizeof command, "status cdaudio length track %d", track);
   if (!mciSendStringA(command, reply, sizeof reply, nullptr)) {
-    int minutes = 0, seconds = 0;
-    if (std::sscanf(reply, "%d:%d", &minutes, &seconds) == 2)
-      info.dwLengthMs = static_cast<DWORD>((minutes * 60 + seconds) * 1000);
+    // Minutes, seconds and frames (75 a second): the length to the frame, not the second.
+    int minutes = 0, seconds = 0, frames = 0;
+    if (std::sscanf(reply, "%d:%d:%d", &minutes, &seconds, &frames) >= 2)
+      info.dwLengthMs = static_cast<DWORD>((minutes * 60 + seconds) * 1000 + frames * 1000 / 75);
   }
   last = {true, player.disc_id, player.disc_known != 0, track, title, album, info.dwLengthMs};
 }
@@ -259,6 +423,11 @@ void report_media_session() {
     if (d.midi.has_file()) {
       title = file_name(d.midi.path.data(), d.midi.name_offset);
       info.dwLengthMs = static_cast<DWORD>(std::min<long long>(d.midi.length, 0xFFFFFFFF));
+      info.fCanSeek = TRUE;
+    }
+    if (d.list_play_midi) {
+      info.dwTrack = static_cast<DWORD>(d.midi.list_position + 1);
+      info.fCanGoNext = info.fCanGoPrevious = TRUE;
     }
     info.dwStatus = d.midi.state == decks::playing  ? MEDIASESSION_PLAYING
                     : d.midi.state == decks::paused ? MEDIASESSION_PAUSED
@@ -268,16 +437,22 @@ void report_media_session() {
     if (deck.has_file()) {
       title = file_name(deck.path.data(), deck.name_offset);
       info.dwLengthMs = static_cast<DWORD>(std::min<long long>(deck.length, 0xFFFFFFFF));
+      info.fCanSeek = deck.state != decks::recording;
     }
     info.dwStatus = deck.state == decks::playing || deck.state == decks::recording
                         ? MEDIASESSION_PLAYING
                     : deck.state == decks::paused ? MEDIASESSION_PAUSED
                                                   : MEDIASESSION_STOPPED;
-    info.dwTrack = static_cast<DWORD>(source);
+    if (plays_list(source)) {
+      info.dwTrack = static_cast<DWORD>(d.wave_list_position + 1);
+      info.fCanGoNext = info.fCanGoPrevious = TRUE;
+    }
   }
+  info.dwSource = static_cast<DWORD>(source);
   Reported& last = reported();
   if (info.dwStatus == last.info.dwStatus && info.dwLengthMs == last.info.dwLengthMs &&
       info.dwTrack == last.info.dwTrack && info.fCanGoNext == last.info.fCanGoNext &&
+      info.dwSource == last.info.dwSource && info.fCanSeek == last.info.fCanSeek &&
       title == last.title && album == last.album)
     return;
   last.info = info;
@@ -306,11 +481,15 @@ LRESULT on_app_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       command = c.stop;
       break;
     case APPCOMMAND_MEDIA_NEXTTRACK:
-      command = c.next;
+    case APPCOMMAND_MEDIA_PREVIOUSTRACK: {
+      const bool next = GET_APPCOMMAND_LPARAM(lparam) == APPCOMMAND_MEDIA_NEXTTRACK;
+      if (source != source_cd) {
+        step_list(source, next ? 1 : -1);
+        return TRUE;
+      }
+      command = next ? c.next : c.previous;
       break;
-    case APPCOMMAND_MEDIA_PREVIOUSTRACK:
-      command = c.previous;
-      break;
+    }
     default:
       return DefWindowProcA(hwnd, message, wparam, lparam);
   }
@@ -322,41 +501,66 @@ LRESULT on_app_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return TRUE;
 }
 
+int drop_target(POINT at, const char* path) { return drop_plan(at, {path}).front(); }
+
+LRESULT on_query_drop_files(HWND, UINT, WPARAM wparam, LPARAM) {
+  auto drop = reinterpret_cast<HDROP>(wparam);
+  POINT at{};
+  DragQueryPoint(drop, &at);
+  for (int target : drop_plan(at, dropped_files(drop)))
+    if (target >= 0) return TRUE;
+  return FALSE;
+}
+
 LRESULT on_drop_files(HWND, UINT, WPARAM wparam, LPARAM) {
   auto drop = reinterpret_cast<HDROP>(wparam);
   POINT at{};
   DragQueryPoint(drop, &at);
-  const auto& tops = console().ui.tops;
-  const bool on_wave_panel = console().shell.panels.wave && at.y >= tops.wave &&
-                             at.y < tops.wave + (tops.cd > tops.wave ? tops.cd - tops.wave : 111);
-  // The deck under the pointer first, the other deck for a second sound file.
-  int next_wave = at.x < window_width / 2 ? 1 : 2;
-  int waves = 0;
-  bool midi_loaded = false;
-  const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
-  char path[decks::path_buffer];
+  const std::vector<std::string> paths = dropped_files(drop);
+  DragFinish(drop);
+  const std::vector<int> plan = drop_plan(at, paths);
   playlists::OpenBatch failed;  // every file that cannot be opened, in one box at the end
-  for (UINT i = 0; i < count; ++i) {
-    if (DragQueryFileA(drop, i, nullptr, 0) >= sizeof path) continue;
-    DragQueryFileA(drop, i, path, sizeof path);
-    if (is_midi_file(path)) {
-      if (!midi_loaded) {
-        if (load(path, 0)) midi_loaded = true;
-        else failed.failed(path);
-      }
-      continue;
-    }
-    if (!on_wave_panel || waves == 2) continue;  // a sound file goes to a deck it is dropped on
-    if (load(path, next_wave)) {
-      ++waves;
-      next_wave = 3 - next_wave;
-    } else {
-      failed.failed(path);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const char* path = paths[i].c_str();
+    switch (plan[i]) {
+      case source_deck1:
+      case source_deck2:
+      case source_midi:
+        if (!load(path, plan[i] == source_midi ? 0 : plan[i])) failed.failed(path);
+        break;
+      case source_cd:
+        // The disc image the CD player plays is a setting: the player changes discs when it
+        // changes, as if the tray had been opened and closed.
+        WritePrivateProfileStringA("Devices", "CD", path, settings_file);
+        console().shell.media_source = source_cd;
+        break;
+      default:
+        break;
     }
   }
-  DragFinish(drop);
   failed.report();
   return 0;
+}
+
+LRESULT on_media_session(HWND hwnd, UINT, WPARAM request, LPARAM value) {
+  const int source = console().shell.media_source;
+  switch (request) {
+    case MEDIASESSION_GETPOSITION:
+      return position_of(source);
+    case MEDIASESSION_SETPOSITION: {
+      long reached = -1;
+      if (source == source_cd) reached = cd::wind_to(hwnd, static_cast<long>(value));
+      else if (source == source_midi) reached = decks::midi_wind_to(static_cast<long>(value));
+      else reached = decks::wave_wind_to(decks::wave_deck(source), static_cast<long>(value));
+      return reached;
+    }
+    case MEDIASESSION_GETVOLUME:
+      return volume_of(channel_of(source));
+    case MEDIASESSION_SETVOLUME:
+      return set_volume(channel_of(source), value);
+    default:
+      return -1;
+  }
 }
 
 LRESULT on_copy_data(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

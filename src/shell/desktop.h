@@ -30,7 +30,14 @@ void report_media_session();
 void device_failed(HWND hwnd, unsigned device_id);
 
 LRESULT on_app_command(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Where a file dropped at a client point would go: the source whose deck or player takes it
+// (the deck under the pointer, the MIDI deck for a MIDI file on its panel, the CD player for a
+// cue sheet on its panel), or -1 when it does not belong there.
+int drop_target(POINT at, const char* path);
 LRESULT on_drop_files(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT on_query_drop_files(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT on_copy_data(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// The media session's questions and moves (position, volume) for the source last used.
+LRESULT on_media_session(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 }  // namespace shell

@@ -105,7 +105,7 @@ LRESULT on_minimize(HWND hwnd, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-const std::array<Row, 21> message_table{{
+const std::array<Row, 23> message_table{{
     {WM_MOUSEMOVE, ui::on_mouse_move},
     {WM_COMMAND, on_command},
     {WM_DRAWITEM, ui::on_draw_item},
@@ -126,7 +126,9 @@ const std::array<Row, 21> message_table{{
     // What the desktop hands the console beyond the mouse.
     {WM_APPCOMMAND, on_app_command},
     {WM_DROPFILES, on_drop_files},
+    {WM_QUERYDROPFILES, on_query_drop_files},
     {WM_COPYDATA, on_copy_data},
+    {WM_MEDIASESSION, on_media_session},
     // Shift+F10 and the menu key.
     {WM_CONTEXTMENU, ui::on_context_menu},
 }};

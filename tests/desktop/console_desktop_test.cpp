@@ -60,10 +60,11 @@ class ConsoleDesktop : public ::testing::Test {
     std::ofstream(p) << "not a sound\n";
     return p;
   }
-  // A client point on the wave panel over deck 1 (left half) or deck 2 (right half).
+  // A client point on the wave panel over deck 1's or deck 2's display.
   POINT over_deck(int deck) const {
-    return POINT{deck == 1 ? 110 : 450, console().ui.tops.wave + 60};
+    return POINT{deck == 1 ? 110 : 256, console().ui.tops.wave + 60};
   }
+  POINT over_midi_panel() const { return POINT{300, console().ui.tops.midi + 20}; }
   void drop(POINT at, const std::vector<std::string>& files) {
     ASSERT_TRUE(platform::drop_files(h.window(), at.x, at.y, files));
     h.pump();
@@ -94,12 +95,81 @@ TEST_F(ConsoleDesktop, ASoundFileDroppedLoadsIntoTheDeckUnderThePointer) {
   EXPECT_EQ(h.setting("Directory", "LastDir"), "");
 }
 
-TEST_F(ConsoleDesktop, TwoSoundFilesFillBothDecksAndAMidiFileGoesToTheMidiDeck) {
+TEST_F(ConsoleDesktop, TwoSoundFilesFillBothDecksAndAMidiFileOnlyLandsOnTheMidiPanel) {
   std::string a = make_sound("a.wav"), b = make_sound("b.wav"), m = make_midi("m.mid");
   drop(over_deck(2), {a, m, b});
   EXPECT_STREQ(d().deck2.path.data(), a.c_str());
   EXPECT_STREQ(d().deck1.path.data(), b.c_str());
+  EXPECT_FALSE(d().midi.has_file());
+  drop(over_midi_panel(), {a, m});
   EXPECT_STREQ(d().midi.path.data(), m.c_str());
+  EXPECT_STREQ(d().deck2.path.data(), a.c_str());
+  EXPECT_EQ(boxes(), 0u);
+}
+
+// Where a file lands, by the point and the file's kind. The default console shows every
+// panel: the mixer from 0, the MIDI deck from 109, the wave decks from 159 (deck 1's display
+// at x 48..173, deck 2's at 193..318, the transport on the right), the CD player from 270.
+struct DropCase {
+  int x, y;
+  const char* file;
+  int target;  // a shell::source_ value, -1 for a refusal
+};
+class DropTargets : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DropTargets, TheFileLandsOnThePanelUnderThePointerOrIsRefused) {
+  Headless h;
+  ASSERT_TRUE(h.start());
+  const DropCase& c = GetParam();
+  EXPECT_EQ(shell::drop_target(POINT{c.x, c.y}, c.file), c.target);
+  // The drag asks the window the same question before the drop.
+  EXPECT_EQ(platform::would_take_files(h.window(), c.x, c.y, {c.file}), c.target >= 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DropTargets,
+    ::testing::Values(
+        DropCase{110, 219, "/m/a.wav", shell::source_deck1},   // deck 1's display
+        DropCase{10, 165, "/m/a.FLAC", shell::source_deck1},   // deck 1's corner
+        DropCase{183, 219, "/m/a.ogg", shell::source_deck1},
+        DropCase{184, 219, "/m/a.wav", shell::source_deck2},
+        DropCase{193, 219, "/m/a.wav", shell::source_deck2},   // deck 2's own display
+        DropCase{318, 269, "/m/a.mp3", shell::source_deck2},
+        DropCase{450, 219, "/m/a.wav", shell::source_deck1},   // the transport: the current deck
+        DropCase{110, 219, "/m/a.mid", -1},                    // MIDI on a wave deck
+        DropCase{110, 219, "/m/disc.cue", -1},
+        DropCase{110, 219, "/m/notes.txt", -1},
+        DropCase{110, 219, "/m/wav", -1},                      // no extension
+        DropCase{110, 219, "/m/x.wav/a", -1},                  // the dot is the folder's
+        DropCase{20, 115, "/m/a.mid", shell::source_midi},     // the MIDI panel, anywhere
+        DropCase{560, 158, "/m/a.KAR", shell::source_midi},
+        DropCase{300, 130, "/m/a.wav", -1},                    // a sound file on the MIDI panel
+        DropCase{300, 300, "/m/disc.cue", shell::source_cd},   // the CD panel
+        DropCase{300, 399, "/m/disc.CUE", shell::source_cd},
+        DropCase{300, 300, "/m/a.wav", -1},
+        DropCase{300, 300, "/m/a.mid", -1},
+        DropCase{300, 20, "/m/a.mid", -1},                     // the mixer takes nothing
+        DropCase{300, 20, "/m/a.wav", -1},
+        DropCase{300, 400, "/m/a.wav", -1},                    // below the panels
+        DropCase{577, 219, "/m/a.wav", -1},                    // the border
+        DropCase{-1, 219, "/m/a.wav", -1}));
+
+TEST_F(ConsoleDesktop, TheDecksAreFoundWherePanelsAreHidden) {
+  // With the MIDI panel off the wave decks move up under the mixer.
+  SendMessageA(h.window(), WM_COMMAND, cmd::midi_panel, 0);
+  h.pump();
+  ASSERT_EQ(console().ui.tops.wave, 109);
+  EXPECT_EQ(shell::drop_target(POINT{256, 130}, "/m/a.wav"), shell::source_deck2);
+  EXPECT_EQ(shell::drop_target(POINT{256, 130}, "/m/a.mid"), -1);
+}
+
+TEST_F(ConsoleDesktop, ACueSheetOnTheCdPanelBecomesTheDiscImage) {
+  const std::string sheet = media("disc.cue");
+  drop(POINT{300, console().ui.tops.cd + 30}, {make_sound("a.wav"), sheet});
+  EXPECT_EQ(h.setting("Devices", "CD"), sheet);
+  EXPECT_FALSE(d().deck1.has_file());
+  EXPECT_EQ(console().shell.media_source, shell::source_cd);
+  EXPECT_EQ(boxes(), 0u);
 }
 
 TEST_F(ConsoleDesktop, AFileTheDecksCannotPlayIsReportedAndChangesNothing) {
@@ -109,11 +179,12 @@ TEST_F(ConsoleDesktop, AFileTheDecksCannotPlayIsReportedAndChangesNothing) {
   ASSERT_EQ(boxes(), 1u);
   EXPECT_EQ(h.backend().message_boxes[0].caption, "MCI Error");
   EXPECT_STREQ(d().deck1.path.data(), a.c_str());  // the deck keeps its file
-  // A sound file dropped off the wave panel goes nowhere; a MIDI file anywhere loads.
+  // Files dropped on the mixer go nowhere, and no box says so.
   std::string m = make_midi("m.mid");
   drop(POINT{300, 20}, {make_sound("c.wav"), m});
   EXPECT_STREQ(d().deck1.path.data(), a.c_str());
-  EXPECT_STREQ(d().midi.path.data(), m.c_str());
+  EXPECT_FALSE(d().midi.has_file());
+  EXPECT_EQ(boxes(), 1u);
 }
 
 TEST_F(ConsoleDesktop, ApplicationCommandsDriveTheSourceLastUsed) {

@@ -178,7 +178,7 @@ TEST_F(ShellApi, ADeviceChangeReachesTopLevelWindowsOnly) {
 
 TEST_F(ShellApi, TheMediaSessionKeepsWhatTheProgramSaysAndTakesCommandLines) {
   EXPECT_FALSE(platform::deliver_command_line("\"/x.wav\""));  // no session yet
-  MEDIASESSIONINFOA info{MEDIASESSION_PLAYING, "Track 2", nullptr, 61000, 2, TRUE, FALSE};
+  MEDIASESSIONINFOA info{MEDIASESSION_PLAYING, "Track 2", nullptr, 61000, 2, TRUE, FALSE, 0, TRUE};
   ASSERT_TRUE(SetMediaSessionInfoA(window_, &info));
   ASSERT_EQ(backend_->media_sessions.size(), 1u);
   const platform::MediaSession& s = backend_->media_sessions.back();
@@ -189,6 +189,7 @@ TEST_F(ShellApi, TheMediaSessionKeepsWhatTheProgramSaysAndTakesCommandLines) {
   EXPECT_EQ(s.length_ms, 61000u);
   EXPECT_TRUE(s.can_next);
   EXPECT_FALSE(s.can_previous);
+  EXPECT_TRUE(s.can_seek);
   EXPECT_FALSE(SetMediaSessionInfoA(nullptr, &info));
   ASSERT_TRUE(platform::deliver_command_line("\"/x y.wav\""));
   ASSERT_EQ(received().size(), 1u);  // sent, not posted

@@ -43,6 +43,12 @@ bool drop_files(HWND top, int client_x, int client_y, const std::vector<std::str
   return true;
 }
 
+bool would_take_files(HWND top, int client_x, int client_y, const std::vector<std::string>& paths) {
+  if (!accepts_files(top) || paths.empty()) return false;
+  HDROP__ drop{paths, POINT{client_x, client_y}};
+  return SendMessageA(top, WM_QUERYDROPFILES, reinterpret_cast<WPARAM>(&drop), 0) != 0;
+}
+
 void device_nodes_changed() {
   for (core::Window* top : core::top_level_windows())
     PostMessageA(core::handle_of(top), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
@@ -55,6 +61,11 @@ void app_command(HWND hwnd, short command) {
 }
 
 const MediaSession& media_session() { return session(); }
+
+LRESULT media_session_request(WPARAM request, LPARAM value) {
+  if (!IsWindow(session().window)) return -1;
+  return SendMessageA(session().window, WM_MEDIASESSION, request, value);
+}
 
 bool deliver_command_line(const std::string& command_line) {
   HWND target = session().window;
@@ -179,5 +190,7 @@ BOOL SetMediaSessionInfoA(HWND hwnd, const MEDIASESSIONINFOA* info) {
   s.track = info->dwTrack;
   s.can_next = info->fCanGoNext != 0;
   s.can_previous = info->fCanGoPrevious != 0;
+  s.source = info->dwSource;
+  s.can_seek = info->fCanSeek != 0;
   return platform::backend().media_session_changed(s) ? TRUE : FALSE;
 }

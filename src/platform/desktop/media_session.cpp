@@ -13,6 +13,10 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "platform/desktop/desktop_backend.h"
 #include "platform/win32.h"
 
@@ -44,14 +48,33 @@ QString status_text(DWORD status) {
   }
 }
 
+const QString no_track = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+// One id for each item a player can play: a CD track, a list item, or the one file of a deck.
+QString track_id(const MediaSession& s) {
+  static const char* const sources[] = {"cd", "deck1", "deck2", "midi"};
+  if (s.title.empty() || s.source >= std::size(sources)) return no_track;
+  return QStringLiteral("/org/kelvox/Kelvox/%1/%2").arg(QLatin1String(sources[s.source])).arg(s.track);
+}
+
 QVariantMap metadata(const MediaSession& s) {
   QVariantMap m;
-  QString id = QStringLiteral("/org/kelvox/track/%1").arg(s.track);
-  m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(id)));
+  m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(track_id(s))));
   if (s.length_ms) m.insert(QStringLiteral("mpris:length"), qlonglong(s.length_ms) * 1000);
   if (!s.title.empty()) m.insert(QStringLiteral("xesam:title"), QString::fromStdString(s.title));
   if (!s.album.empty()) m.insert(QStringLiteral("xesam:album"), QString::fromStdString(s.album));
   return m;
+}
+
+// What the console answers at the moment it is asked: the position in microseconds, and the
+// volume of the source's mixer line from 0 to 1.
+qlonglong live_position() {
+  const LRESULT ms = media_session_request(MEDIASESSION_GETPOSITION);
+  return ms < 0 ? 0 : qlonglong(ms) * 1000;
+}
+double live_volume() {
+  const LRESULT v = media_session_request(MEDIASESSION_GETVOLUME);
+  return v < 0 ? 0.0 : double(v) / 65535.0;
 }
 
 QVariantMap root_properties() {
@@ -64,21 +87,26 @@ QVariantMap root_properties() {
           {QStringLiteral("SupportedMimeTypes"), mime_types}};
 }
 
-QVariantMap player_properties(const MediaSession& s) {
+// The player's properties as the session describes them; the position and the volume are
+// the console's to answer, and come only when `live`.
+QVariantMap player_properties(const MediaSession& s, bool live_values) {
   bool live = IsWindow(s.window) != 0;
-  return {{QStringLiteral("PlaybackStatus"), status_text(s.status)},
-          {QStringLiteral("Rate"), 1.0},
-          {QStringLiteral("MinimumRate"), 1.0},
-          {QStringLiteral("MaximumRate"), 1.0},
-          {QStringLiteral("Volume"), 1.0},
-          {QStringLiteral("Position"), qlonglong(0)},
-          {QStringLiteral("Metadata"), metadata(s)},
-          {QStringLiteral("CanGoNext"), live && s.can_next},
-          {QStringLiteral("CanGoPrevious"), live && s.can_previous},
-          {QStringLiteral("CanPlay"), live},
-          {QStringLiteral("CanPause"), live},
-          {QStringLiteral("CanSeek"), false},
-          {QStringLiteral("CanControl"), true}};
+  QVariantMap p = {{QStringLiteral("PlaybackStatus"), status_text(s.status)},
+                   {QStringLiteral("Rate"), 1.0},
+                   {QStringLiteral("MinimumRate"), 1.0},
+                   {QStringLiteral("MaximumRate"), 1.0},
+                   {QStringLiteral("Metadata"), metadata(s)},
+                   {QStringLiteral("CanGoNext"), live && s.can_next},
+                   {QStringLiteral("CanGoPrevious"), live && s.can_previous},
+                   {QStringLiteral("CanPlay"), live},
+                   {QStringLiteral("CanPause"), live},
+                   {QStringLiteral("CanSeek"), live && s.can_seek},
+                   {QStringLiteral("CanControl"), true}};
+  if (live_values) {
+    p.insert(QStringLiteral("Position"), live_position());
+    p.insert(QStringLiteral("Volume"), live_volume());
+  }
+  return p;
 }
 
 const char* introspection_xml =
@@ -101,7 +129,7 @@ const char* introspection_xml =
     "    <method name=\"OpenUri\"><arg name=\"Uri\" type=\"s\" direction=\"in\"/></method>\n"
     "    <signal name=\"Seeked\"><arg name=\"Position\" type=\"x\"/></signal>\n"
     "    <property name=\"PlaybackStatus\" type=\"s\" access=\"read\"/>\n"
-    "    <property name=\"Rate\" type=\"d\" access=\"readwrite\"/>\n"
+    "    <property name=\"Rate\" type=\"d\" access=\"read\"/>\n"
     "    <property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>\n"
     "    <property name=\"Volume\" type=\"d\" access=\"readwrite\"/>\n"
     "    <property name=\"Position\" type=\"x\" access=\"read\"/>\n"
@@ -115,13 +143,14 @@ const char* introspection_xml =
     "    <property name=\"CanControl\" type=\"b\" access=\"read\"/>\n"
     "  </interface>\n"
     "  <interface name=\"org.kelvox.Console1\">\n"
-    "    <method name=\"OpenFiles\"><arg name=\"Arguments\" type=\"as\" direction=\"in\"/></method>\n"
+    "    <method name=\"OpenFiles\"><arg name=\"Arguments\" type=\"as\" direction=\"in\"/>"
+    "<arg name=\"ActivationToken\" type=\"s\" direction=\"in\"/></method>\n"
     "  </interface>\n";
 
 }  // namespace
 
 struct MediaSessionService::Impl : QDBusVirtualObject {
-  std::function<void(HWND)> raise;
+  MediaSessionService::Raise raise;
   bool tried = false;
   bool registered = false;
   MediaSession last;
@@ -138,7 +167,7 @@ struct MediaSessionService::Impl : QDBusVirtualObject {
     if (iface == properties_interface) {
       QString which = args.value(0).toString();
       QVariantMap props = which == root_interface     ? root_properties()
-                          : which == player_interface ? player_properties(s)
+                          : which == player_interface ? player_properties(s, true)
                                                       : QVariantMap{};
       if (member == QLatin1String("GetAll")) return reply({props});
       if (member == QLatin1String("Get")) {
@@ -149,12 +178,34 @@ struct MediaSessionService::Impl : QDBusVirtualObject {
         }
         return reply({QVariant::fromValue(QDBusVariant(props.value(name)))});
       }
-      if (member == QLatin1String("Set")) return reply();  // nothing here can be set
+      if (member == QLatin1String("Set")) {
+        const QString name = args.value(1).toString();
+        const QVariant value = args.value(2).value<QDBusVariant>().variant();
+        if (which == player_interface && name == QLatin1String("Volume")) {
+          bool number = false;
+          const double volume = value.toDouble(&number);
+          if (!number) {
+            connection.send(message.createErrorReply(QDBusError::InvalidArgs, name));
+            return true;
+          }
+          // The source's mixer line takes it (below 0 is silence, above 1 full volume); the
+          // panel's meter shows it, and the desktop hears what it became.
+          media_session_request(MEDIASESSION_SETVOLUME,
+                                static_cast<LPARAM>(std::lround(std::clamp(volume, 0.0, 1.0) * 65535)));
+          reply();
+          emit_property(QStringLiteral("Volume"), live_volume());
+          return true;
+        }
+        const QString error = props.contains(name) ? QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly")
+                                                   : QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty");
+        connection.send(message.createErrorReply(error, name));
+        return true;
+      }
       return false;
     }
     if (iface == root_interface || (iface.isEmpty() && (member == "Raise" || member == "Quit"))) {
       if (member == QLatin1String("Raise")) {
-        if (IsWindow(s.window) && raise) raise(s.window);
+        if (IsWindow(s.window) && raise) raise(s.window, {});
         return reply();
       }
       if (member == QLatin1String("Quit")) {
@@ -164,11 +215,22 @@ struct MediaSessionService::Impl : QDBusVirtualObject {
       return false;
     }
     if (iface == console_interface && member == QLatin1String("OpenFiles")) {
+      if (message.signature() != QLatin1String("ass")) {
+        connection.send(message.createErrorReply(QDBusError::InvalidArgs, message.signature()));
+        return true;
+      }
       std::vector<std::string> arguments;
       for (const QString& a : args.value(0).toStringList()) arguments.push_back(a.toStdString());
-      // Answer first: loading may ask the person something, and the caller must not wait.
+      const std::string token = args.value(1).toString().toStdString();
+      // Answer first: loading may ask the person something, and the caller must not wait. The
+      // window comes forward first, so that a question the files raise is seen.
       reply();
-      QTimer::singleShot(0, [line = join_command_line(arguments)] { deliver_command_line(line); });
+      QTimer::singleShot(0, this, [this, arguments, token] {
+        const HWND window = media_session().window;
+        if (!IsWindow(window)) return;
+        if (raise) raise(window, token);
+        if (!arguments.empty()) deliver_command_line(join_command_line(arguments));
+      });
       return true;
     }
     static const std::pair<const char*, short> commands[] = {
@@ -194,7 +256,29 @@ struct MediaSessionService::Impl : QDBusVirtualObject {
         });
       return true;
     }
-    if (member == QLatin1String("Seek") || member == QLatin1String("SetPosition")) return reply();
+    if (member == QLatin1String("Seek") || member == QLatin1String("SetPosition")) {
+      const bool seek = member == QLatin1String("Seek");
+      if (message.signature() != QLatin1String(seek ? "x" : "ox")) {
+        connection.send(message.createErrorReply(QDBusError::InvalidArgs, message.signature()));
+        return true;
+      }
+      reply();
+      if (!IsWindow(s.window) || !s.can_seek) return true;
+      // SetPosition names the track it means: one that no longer plays is left alone.
+      if (!seek && args.value(0).value<QDBusObjectPath>().path() != track_id(s)) return true;
+      const qlonglong us = args.value(seek ? 0 : 1).toLongLong();
+      const qlonglong target = seek ? live_position() + us : us;
+      // The console moves as its winding buttons would, within the track.
+      const LRESULT reached = media_session_request(
+          MEDIASESSION_SETPOSITION, static_cast<LPARAM>(std::max<qlonglong>(target, 0) / 1000));
+      if (reached >= 0) {
+        QDBusMessage seeked = QDBusMessage::createSignal(object_path, player_interface,
+                                                         QStringLiteral("Seeked"));
+        seeked << qlonglong(reached) * 1000;
+        connection.send(seeked);
+      }
+      return true;
+    }
     return false;
   }
 
@@ -202,8 +286,15 @@ struct MediaSessionService::Impl : QDBusVirtualObject {
     return path == object_path ? QString::fromLatin1(introspection_xml) : QString();
   }
 
+  void emit_property(const QString& name, const QVariant& value) {
+    QDBusMessage signal = QDBusMessage::createSignal(object_path, properties_interface,
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << player_interface << QVariantMap{{name, value}} << QStringList{};
+    QDBusConnection::sessionBus().send(signal);
+  }
+
   void emit_changes(const MediaSession& now) {
-    QVariantMap before = player_properties(last), after = player_properties(now);
+    QVariantMap before = player_properties(last, false), after = player_properties(now, false);
     QVariantMap changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it)
       if (before.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
@@ -216,7 +307,7 @@ struct MediaSessionService::Impl : QDBusVirtualObject {
   }
 };
 
-MediaSessionService::MediaSessionService(std::function<void(HWND)> raise)
+MediaSessionService::MediaSessionService(Raise raise)
     : impl_(std::make_unique<Impl>()) {
   impl_->raise = std::move(raise);
 }
@@ -261,7 +352,9 @@ bool hand_to_running_console(const std::vector<std::string>& arguments) {
   }
   QDBusMessage call = QDBusMessage::createMethodCall(service_name, object_path, console_interface,
                                                      QStringLiteral("OpenFiles"));
-  call << list;
+  // The launcher's activation token lets the running console take the focus on Wayland; it is
+  // this start's to pass on, not to use.
+  call << list << qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
   QDBusMessage answer = bus.call(call, QDBus::Block, 5000);
   return answer.type() == QDBusMessage::ReplyMessage;
 }

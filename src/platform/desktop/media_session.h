@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/layer.h"
 
@@ -11,8 +12,11 @@ namespace platform {
 
 class MediaSessionService {
  public:
-  // `raise` brings the session's window to the front.
-  explicit MediaSessionService(std::function<void(HWND)> raise);
+  // `raise` brings the session's window to the front: restored when minimized, raised and
+  // activated, with the activation token the launcher gave the start that asked (empty when
+  // none came).
+  using Raise = std::function<void(HWND, const std::string& activation_token)>;
+  explicit MediaSessionService(Raise raise);
   ~MediaSessionService();
   // Registers on the session bus at the first call; publishes what changed since the last.
   // False when there is no session bus, or another process holds the name.

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "cd/cd.h"
 #include "decks/decks.h"
 #include "mixer/mixer.h"
 #include "platform/audio/engine.h"
@@ -55,7 +57,7 @@ class SessionBus : public ::testing::Environment {
     std::string a = address;
     while (!a.empty() && (a.back() == '\n' || a.back() == '\r')) a.pop_back();
     setenv("DBUS_SESSION_BUS_ADDRESS", a.c_str(), 1);
-    app_ = new QCoreApplication(argc_, argv_);
+    app_ = new QGuiApplication(argc_, argv_);  // the faces draw text
   }
   void TearDown() override {
     delete app_;
@@ -162,7 +164,7 @@ class Mpris : public ::testing::Test {
   }
   std::string make_midi(const std::string& name) {
     std::string p = media(name);
-    auto bytes = midi_file(0, 480, {TrackWriter().note(0, 1920 * 4, 60)});  // four seconds
+    auto bytes = midi_file(0, 480, {TrackWriter().note(0, 1920 * 2, 60)});  // four seconds
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                              static_cast<std::streamsize>(bytes.size()));
     return p;
@@ -271,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                        const std::string sheet = write_cd_image(t.h.settings_folder().string(), "disc",
                                                                 {{75 * 2}, {75 * 3 + 10}});
                        t.h.set_setting("Devices", "CD", sheet.c_str());
-                       t.h.advance(1500);  // the player finds the disc
+                       cd::detect_disc();  // as the tick finds a disc
                        t.command(cmd::cd_next);
                        t.command(cmd::cd_play);
                        t.h.advance(1000);
@@ -293,14 +295,15 @@ TEST_F(Mpris, SetPositionAndSeekWindTheDeckWithinItsFileAndSaySo) {
   struct Move {
     const char* member;
     QList<QVariant> args;
-    qlonglong expected_us;  // where the deck stands after it
+    qlonglong expected_us;  // where the deck was put
+    bool plays_on;          // and it plays on from there (the end of the file ends the play)
   };
   const Move moves[] = {
-      {"SetPosition", {QVariant::fromValue(QDBusObjectPath(id)), qlonglong(1500000)}, 1500000},
-      {"Seek", {qlonglong(-1000000)}, 500000},
-      {"Seek", {qlonglong(60000000)}, 2000000},   // past the end: the end
-      {"SetPosition", {QVariant::fromValue(QDBusObjectPath(id)), qlonglong(-5)}, 0},
-      {"Seek", {qlonglong(-1)}, 0},               // before the start: the start
+      {"SetPosition", {QVariant::fromValue(QDBusObjectPath(id)), qlonglong(1500000)}, 1500000, true},
+      {"Seek", {qlonglong(-1000000)}, 500000, true},
+      {"SetPosition", {QVariant::fromValue(QDBusObjectPath(id)), qlonglong(-5)}, 0, true},  // the start
+      {"Seek", {qlonglong(-1)}, 0, true},                                                     // the start
+      {"Seek", {qlonglong(60000000)}, 2000000, false},  // past the end: the end
   };
   for (const Move& m : moves) {
     catcher.seeked.clear();
@@ -309,10 +312,12 @@ TEST_F(Mpris, SetPositionAndSeekWindTheDeckWithinItsFileAndSaySo) {
     settle();
     ASSERT_EQ(catcher.seeked.size(), 1u) << m.member;
     EXPECT_NEAR(double(catcher.seeked[0]), double(m.expected_us), 1000.0) << m.member;
-    EXPECT_NEAR(double(position()), double(m.expected_us), 30000.0) << m.member;
+    if (m.plays_on) {
+      EXPECT_NEAR(double(position()), double(m.expected_us), 30000.0) << m.member;
+      EXPECT_EQ(console().decks.deck1.state, decks::playing) << m.member;
+    }
   }
-  // The deck plays on from where it was put.
-  EXPECT_EQ(console().decks.deck1.state, decks::playing);
+  h.advance(100);
   // Another track's id moves nothing.
   catcher.seeked.clear();
   call(player, QStringLiteral("SetPosition"),

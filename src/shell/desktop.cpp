@@ -106,25 +106,19 @@ int panel_at(POINT at) {
   return decks::transport_target().number == 1 ? source_deck1 : source_deck2;
 }
 
-// Where each file of a drop goes, in the drop's order (-1: nowhere). On a deck the first sound
-// file loads into it and a second into the other deck; the MIDI panel takes one MIDI file, the
-// CD panel one cue sheet. Files of another kind are left.
+// Which files of a drop fit the panel under the point: for each, the panel's source, or -1.
+// On a deck sound files fit, on the MIDI panel MIDI files, on the CD panel cue sheets.
 std::vector<int> drop_plan(POINT at, const std::vector<std::string>& paths) {
   const int panel = panel_at(at);
   std::vector<int> plan(paths.size(), -1);
-  int waves = 0;
-  bool taken = false;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const char* path = paths[i].c_str();
     if (paths[i].size() >= static_cast<std::size_t>(decks::path_buffer)) continue;
-    if (panel == source_deck1 || panel == source_deck2) {
-      if (waves == 2 || !is_sound_file(path)) continue;
-      plan[i] = waves++ == 0 ? panel : 3 - panel;
-    } else if (panel == source_midi || panel == source_cd) {
-      if (taken || !(panel == source_midi ? is_midi_file(path) : is_cue_sheet(path))) continue;
-      plan[i] = panel;
-      taken = true;
-    }
+    const bool fits = panel == source_deck1 || panel == source_deck2 ? is_sound_file(path)
+                      : panel == source_midi                         ? is_midi_file(path)
+                      : panel == source_cd                           ? is_cue_sheet(path)
+                                                                     : false;
+    if (fits) plan[i] = panel;
   }
   return plan;
 }
@@ -519,20 +513,38 @@ LRESULT on_drop_files(HWND, UINT, WPARAM wparam, LPARAM) {
   const std::vector<std::string> paths = dropped_files(drop);
   DragFinish(drop);
   const std::vector<int> plan = drop_plan(at, paths);
+  // The deck under the pointer takes the first sound file that opens, the other deck the
+  // second; the MIDI deck the first MIDI file that opens; the CD player the first cue sheet.
+  int next_wave = 0;
+  int waves = 0;
+  bool taken = false;
   playlists::OpenBatch failed;  // every file that cannot be opened, in one box at the end
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const char* path = paths[i].c_str();
     switch (plan[i]) {
       case source_deck1:
       case source_deck2:
+        if (waves == 2) break;
+        if (waves == 0) next_wave = plan[i];
+        if (load(path, next_wave)) {
+          ++waves;
+          next_wave = 3 - next_wave;
+        } else {
+          failed.failed(path);
+        }
+        break;
       case source_midi:
-        if (!load(path, plan[i] == source_midi ? 0 : plan[i])) failed.failed(path);
+        if (taken) break;
+        if (load(path, 0)) taken = true;
+        else failed.failed(path);
         break;
       case source_cd:
+        if (taken) break;
         // The disc image the CD player plays is a setting: the player changes discs when it
         // changes, as if the tray had been opened and closed.
         WritePrivateProfileStringA("Devices", "CD", path, settings_file);
         console().shell.media_source = source_cd;
+        taken = true;
         break;
       default:
         break;

@@ -2,7 +2,6 @@
 // last used, files dropped on the decks, command lines (its own and a second instance's), and
 // what it tells the media session.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "shell/desktop.h"
 #include "support/headless.h"
 #include "support/midi_writer.h"
+#include "support/sound_file.h"
 
 namespace {
 
@@ -37,15 +37,8 @@ class ConsoleDesktop : public ::testing::Test {
     return (h.settings_folder() / "media" / name).string();
   }
   std::string make_sound(const std::string& name, int ms = 2000) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     std::string p = media(name);
-    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
-    std::vector<short> samples(static_cast<std::size_t>(44100) * ms / 1000, 8000);
-    sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(f);
+    write_level_wav(p, ms);
     return p;
   }
   std::string make_midi(const std::string& name) {

@@ -2,7 +2,6 @@
 // console's state: what each property says, what each method does, and the hand-off of a
 // second start.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -36,6 +35,7 @@
 #include "support/cd_image.h"
 #include "support/headless.h"
 #include "support/midi_writer.h"
+#include "support/sound_file.h"
 
 namespace {
 
@@ -151,15 +151,8 @@ class Mpris : public ::testing::Test {
 
   std::string media(const std::string& name) const { return (h.settings_folder() / "media" / name).string(); }
   std::string make_sound(const std::string& name, int ms) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     std::string p = media(name);
-    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
-    std::vector<short> samples(static_cast<std::size_t>(44100) * ms / 1000, 8000);
-    sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(f);
+    write_level_wav(p, ms);
     return p;
   }
   std::string make_midi(const std::string& name) {

@@ -2,7 +2,6 @@
 // Enter pressing (and holding) the button with the focus, the deck menus from the keyboard, the
 // focus mark and the buttons' names.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "support/headless.h"
+#include "support/sound_file.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -238,14 +238,7 @@ TEST(Keys, AFileIsOpenedAndPlayedFromTheKeyboardAlone) {
   mci::close_all();
   audio::use_manual_device(44100, 2);
   const std::string path = (h.settings_folder() / "tone.wav").string();
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-  std::vector<short> samples(44100 * 2, 8000);
-  sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(f);
+  write_level_wav(path, 2000);
   ASSERT_TRUE(h.start());
   h.pump();
   tab_to(h, "Deck 1: Menu");

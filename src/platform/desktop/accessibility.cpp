@@ -38,12 +38,11 @@ QRect on_screen(const QWidget* face, const RECT& r) {
   return QRect(origin.x() + r.left, origin.y() + r.top, r.right - r.left, r.bottom - r.top);
 }
 
-// A child window of the layer.
-class ChildWindow : public QAccessibleInterface, public QAccessibleActionInterface {
+// An accessible child of a top-level window's widget that has no children of its own.
+class Leaf : public QAccessibleInterface {
  public:
-  ChildWindow(QWidget* face, HWND hwnd) : face_(face), hwnd_(hwnd) {}
+  explicit Leaf(QWidget* face) : face_(face) {}
 
-  bool isValid() const override { return face_ && IsWindow(hwnd_); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return face_ ? face_->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override {
@@ -53,12 +52,23 @@ class ChildWindow : public QAccessibleInterface, public QAccessibleActionInterfa
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+
+ protected:
+  QPointer<QWidget> face_;
+};
+
+// A child window of the layer.
+class ChildWindow : public Leaf, public QAccessibleActionInterface {
+ public:
+  ChildWindow(QWidget* face, HWND hwnd) : Leaf(face), hwnd_(hwnd) {}
+
+  bool isValid() const override { return face_ && IsWindow(hwnd_); }
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !IsWindow(hwnd_)) return {};
     return QString::fromUtf8(window_title(hwnd_));
   }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     if (!isValid()) return {};
     return on_screen(face_, window_rect_in_top(hwnd_));
@@ -101,26 +111,15 @@ class ChildWindow : public QAccessibleInterface, public QAccessibleActionInterfa
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
  private:
-  QPointer<QWidget> face_;
   HWND hwnd_;
 };
 
 // What the program last asked to be announced.
-class Announcement : public QAccessibleInterface {
+class Announcement : public Leaf {
  public:
-  explicit Announcement(QWidget* face) : face_(face) {}
+  explicit Announcement(QWidget* face) : Leaf(face) {}
   bool isValid() const override { return face_; }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return face_ ? face_->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override {
-    return face_ ? QAccessible::queryAccessibleInterface(face_.data()) : nullptr;
-  }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? text_ : QString(); }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override { return {}; }
   QAccessible::Role role() const override { return QAccessible::Notification; }
   QAccessible::State state() const override {
@@ -131,7 +130,6 @@ class Announcement : public QAccessibleInterface {
   void say(const QString& text) { text_ = text; }
 
  private:
-  QPointer<QWidget> face_;
   QString text_;
 };
 

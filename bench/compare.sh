@@ -83,6 +83,15 @@ median() {
 ratio() { [ "$1" = "-" ] || [ "$2" = "-" ] && { echo "-"; return; }; echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2fx", $1 / $2; else print "-" }'; }
 has() { command -v "$1" > /dev/null; }
 
+# console_origin PID: the upper-left corner "X Y" of that console's window once it shows, or
+# nothing when it does not show within 20 s.
+console_origin() {
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name '^Sound Player$' | head -1)
+  [ -n "$window" ] || return 0
+  xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
+}
+
 echo "machine: $(nproc) cores; server: PulseAudio null sink at $rate Hz; $runs alternating runs, medians"
 echo "soundfont: $(readlink -f "$soundfont")"
 
@@ -181,10 +190,8 @@ if has sox; then
     for i in $(seq "$runs"); do
       "$build/kelvox" "$wav" "$mid" > /dev/null 2>&1 &
       console=$!
-      window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$console" --name '^Sound Player$' | head -1)
-      if [ -n "$window" ]; then
-        x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
-        y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
+      read -r x y <<< "$(console_origin "$console")"
+      if [ -n "$x" ]; then
         sleep 0.5
         xdotool mousemove --sync $((x + 1 + 412)) $((y + 1 + 142)) click 1  # MIDI deck: Play
         xdotool mousemove --sync $((x + 1 + 518)) $((y + 1 + 376)) click 1  # CD panel: Play
@@ -203,10 +210,8 @@ if has sox; then
     for i in $(seq "$runs"); do
       "$build/kelvox" > /dev/null 2>&1 &
       console=$!
-      window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$console" --name '^Sound Player$' | head -1)
-      if [ -n "$window" ]; then
-        x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $NF}')
-        y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $NF}')
+      read -r x y <<< "$(console_origin "$console")"
+      if [ -n "$x" ]; then
         sleep 0.5
         xdotool mousemove --sync $((x + 1 + 518)) $((y + 1 + 376)) click 1  # CD panel: Play
         sleep 2

@@ -4,17 +4,7 @@
 cd_home=$work/cd
 mkdir -p "$cd_home/kelvox"
 # Track 1: 4 s of a 441 Hz tone, track 2: 2 s of 882 Hz.
-python3 - "$cd_home" <<'PY'
-import math, struct, sys
-folder = sys.argv[1]
-with open(folder + "/disc.bin", "wb") as data:
-    for hz, seconds in ((441, 4), (882, 2)):
-        data.write(b"".join(struct.pack("<hh", v, v) for v in
-                            (int(12000 * math.sin(2 * math.pi * hz * i / 44100)) for i in range(44100 * seconds))))
-with open(folder + "/disc.cue", "w") as cue:
-    cue.write('FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
-              '  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n')
-PY
+tone_disc "$cd_home" 4 2
 printf '[Devices]\nCD=%s\n' "$cd_home/disc.cue" >"$cd_home/kelvox/kelvox.ini"
 
 XDG_CONFIG_HOME=$cd_home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$cd_home/out.raw QT_QPA_PLATFORM=xcb \

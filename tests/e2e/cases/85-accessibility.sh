@@ -14,17 +14,7 @@ if [ -z "$bus_launcher" ] || ! command -v dbus-daemon >/dev/null || ! command -v
 else
   a11y=$work/a11y
   mkdir -p "$a11y/cfg/kelvox"
-  python3 - "$a11y" <<'PY'
-import math, struct, sys
-folder = sys.argv[1]
-with open(folder + "/disc.bin", "wb") as data:
-    for hz, seconds in ((441, 3), (882, 2)):
-        data.write(b"".join(struct.pack("<hh", v, v) for v in
-                            (int(12000 * math.sin(2 * math.pi * hz * i / 44100)) for i in range(44100 * seconds))))
-with open(folder + "/disc.cue", "w") as cue:
-    cue.write('FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
-              '  TRACK 02 AUDIO\n    INDEX 01 00:03:00\n')
-PY
+  tone_disc "$a11y" 3 2
   printf '[Devices]\nCD=%s/disc.cue\n' "$a11y" >"$a11y/cfg/kelvox/kelvox.ini"
   read -r DBUS_SESSION_BUS_ADDRESS a11y_bus_pid < <(dbus-daemon --session --fork \
     --print-address=1 --print-pid=1 | paste -s -d ' ')

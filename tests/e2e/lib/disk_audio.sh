@@ -30,3 +30,23 @@ stop_frame_counter() {
 
 # counted_seconds <pipe>: the seconds of sound counted so far (two decimals).
 counted_seconds() { awk '{ printf "%.2f", $1 / 48000 }' "$1.count"; }
+
+# tone_disc <folder> <seconds> [...]: a disc image of audio tracks in <folder> (disc.bin and
+# disc.cue), track n a tone of 441·n Hz lasting its <seconds>, each track starting where the one
+# before ends.
+tone_disc() {
+  python3 - "$@" <<'PY'
+import math, struct, sys
+folder, lengths = sys.argv[1], [int(s) for s in sys.argv[2:]]
+sheet, start = 'FILE "disc.bin" BINARY\n', 0
+with open(folder + "/disc.bin", "wb") as data:
+    for n, seconds in enumerate(lengths, 1):
+        hz = 441 * n
+        data.write(b"".join(struct.pack("<hh", v, v) for v in
+                            (int(12000 * math.sin(2 * math.pi * hz * i / 44100)) for i in range(44100 * seconds))))
+        sheet += "  TRACK %02d AUDIO\n    INDEX 01 %02d:%02d:00\n" % (n, start // 60, start % 60)
+        start += seconds
+with open(folder + "/disc.cue", "w") as cue:
+    cue.write(sheet)
+PY
+}

@@ -12,6 +12,11 @@ namespace cd {
 // Opens the device if needed and loads the disc if one is there (start-up, and the tick while
 // no disc is present).
 void detect_disc();
+// The disc named by the "CD" setting becomes `image` (a disc image or a rip's cue sheet): the
+// player changes discs as if the tray had been opened and closed. With `play` the disc plays as
+// soon as it has loaded (within a few seconds; one that cannot be loaded has its error told by
+// the device).
+void change_disc(HWND hwnd, const char* image, bool play);
 // The disc went away (Eject, the door found open): the player forgets it.
 void reset_disc();
 // Every tick while the CD panel is shown: detection, the door watch, the position digits.

@@ -46,6 +46,9 @@ struct State {
   char disc_id[disc_id_room] = "";  // names the disc's section in the disc database
   unsigned device_id = 0;  // the cdaudio device's MCI id; 0 when not open
   unsigned last_error = 0;  // result of the last MCI call whose failure is not reported
+  // A disc image was handed over to be played (a cue sheet on the command line): the disc
+  // that loads before this tick count plays at once. 0 when none waits.
+  std::uint32_t play_on_arrival = 0;
 };
 
 }  // namespace cd

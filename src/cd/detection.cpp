@@ -1,12 +1,15 @@
 // The CD player's knowledge of the disc: detection, the disc reset, the tick's door watch and
 // position digits, the end of a play range, and the status queries every operation uses.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "cd/cd.h"
 #include "cd/transport_internal.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/shell.h"
 
 namespace cd {
 namespace {
@@ -137,6 +140,27 @@ void detect_disc() {
   draw_play_mode_lamp();
   draw_repeat_lamp();
   draw_track_strip();
+  if (p.play_on_arrival) {
+    const bool due = static_cast<std::int32_t>(p.play_on_arrival - GetTickCount()) > 0;
+    p.play_on_arrival = 0;
+    if (due) PostMessageA(console().shell.window, WM_COMMAND, cmd::cd_play, 0);
+  }
+}
+
+void change_disc(HWND hwnd, const char* image, bool play) {
+  auto& p = player();
+  char current[PATH_MAX] = "";
+  GetPrivateProfileStringA("Devices", "CD", "", current, sizeof current, shell::settings_file);
+  if (std::strcmp(current, image) == 0 && p.disc_present) {
+    // The disc is already in: it plays from where it stands, as Play would.
+    if (play) PostMessageA(hwnd, WM_COMMAND, cmd::cd_play, 0);
+    return;
+  }
+  // The device follows the setting; the load takes a few ticks (an image on a slow mount is
+  // given up after 3 s).
+  WritePrivateProfileStringA("Devices", "CD", image, shell::settings_file);
+  constexpr std::uint32_t load_time_ms = 10000;
+  p.play_on_arrival = play ? std::max<std::uint32_t>(GetTickCount() + load_time_ms, 1) : 0;
 }
 
 void reset_disc() {

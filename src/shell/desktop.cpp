@@ -379,10 +379,24 @@ void open_command_line(LPCSTR command_line) {
   int next_wave = 1;
   int first = -1;
   bool midi_loaded = false;
+  bool cd_taken = false;
   playlists::OpenBatch failed;  // every file that cannot be opened, in one box at the end
   for (int i = 0; i < count; ++i) {
     const char* path = arguments[i];
     if (!*path) continue;
+    if (is_cue_sheet(path)) {
+      // An album rip is a disc: the CD player takes the first sheet and plays it once loaded.
+      if (cd_taken) continue;
+      if (std::strlen(path) >= decks::path_buffer) {
+        failed.failed(path, "The path is too long.");
+        continue;
+      }
+      cd_taken = true;
+      if (!console().shell.panels.cd) SendMessageA(hwnd, WM_COMMAND, cmd::cd_panel, 0);
+      cd::change_disc(hwnd, path, first < 0);
+      if (first < 0) first = source_cd;
+      continue;
+    }
     bool midi = is_midi_file(path);
     if (midi ? midi_loaded : next_wave > 2) continue;  // one file a deck
     if (std::strlen(path) >= decks::path_buffer) {
@@ -400,7 +414,10 @@ void open_command_line(LPCSTR command_line) {
   }
   LocalFree(arguments);
   failed.report();
-  if (first >= 0) start(hwnd, first);
+  if (first < 0) return;
+  // The first file's source is the one that plays (the rip once its disc has loaded).
+  console().shell.media_source = first;
+  if (first != source_cd) start(hwnd, first);
 }
 
 void report_media_session() {
@@ -506,7 +523,7 @@ LRESULT on_query_drop_files(HWND, UINT, WPARAM wparam, LPARAM) {
   return FALSE;
 }
 
-LRESULT on_drop_files(HWND, UINT, WPARAM wparam, LPARAM) {
+LRESULT on_drop_files(HWND hwnd, UINT, WPARAM wparam, LPARAM) {
   auto drop = reinterpret_cast<HDROP>(wparam);
   POINT at{};
   DragQueryPoint(drop, &at);
@@ -540,9 +557,7 @@ LRESULT on_drop_files(HWND, UINT, WPARAM wparam, LPARAM) {
         break;
       case source_cd:
         if (taken) break;
-        // The disc image the CD player plays is a setting: the player changes discs when it
-        // changes, as if the tray had been opened and closed.
-        WritePrivateProfileStringA("Devices", "CD", path, settings_file);
+        cd::change_disc(hwnd, path, false);
         console().shell.media_source = source_cd;
         taken = true;
         break;

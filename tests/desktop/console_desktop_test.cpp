@@ -16,6 +16,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/desktop.h"
+#include "support/cd_image.h"
 #include "support/headless.h"
 #include "support/midi_writer.h"
 #include "support/sound_file.h"
@@ -240,6 +241,35 @@ TEST_F(ConsoleDesktop, ACommandLineLoadsLikeADropAndPlaysTheFirst) {
   EXPECT_EQ(text.rfind("2 files could not be opened:", 0), 0u) << text;
   EXPECT_NE(text.find(b), std::string::npos);
   EXPECT_NE(text.find(media("missing.wav")), std::string::npos);
+}
+
+// An album rip named on the command line is the disc: the CD panel shows, the player changes
+// discs and plays the rip once it has loaded; the next sound file still goes to deck 1.
+TEST_F(ConsoleDesktop, ACueSheetOnTheCommandLineBecomesTheDiscAndPlays) {
+  if (console().shell.panels.cd) command(cmd::cd_panel);
+  ASSERT_FALSE(console().shell.panels.cd);
+  const std::string sheet = write_cd_image(media(""), "album", {{150}, {150}});
+  const std::string a = make_sound("a.wav"), other = write_cd_image(media(""), "other", {{75}});
+  shell::open_command_line(platform::join_command_line({sheet, a, other}).c_str());
+  h.pump();
+  EXPECT_TRUE(console().shell.panels.cd);
+  EXPECT_EQ(h.setting("Devices", "CD"), sheet);  // the first sheet only
+  EXPECT_EQ(console().shell.media_source, shell::source_cd);
+  EXPECT_STREQ(d().deck1.path.data(), a.c_str());
+  EXPECT_EQ(d().deck1.state, decks::stopped);
+  char mode[32] = "";
+  for (int i = 0; i < 20 && std::strcmp(mode, "playing") != 0; ++i) {
+    h.advance(250);
+    mciSendStringA("status cdaudio mode", mode, sizeof mode, nullptr);
+  }
+  EXPECT_STREQ(mode, "playing");
+  EXPECT_EQ(console().cd.track_count, 2);
+  EXPECT_EQ(boxes(), 0u);
+  // Named again while it plays, the same disc is not changed.
+  shell::open_command_line(platform::join_command_line({sheet}).c_str());
+  h.advance(250);
+  mciSendStringA("status cdaudio mode", mode, sizeof mode, nullptr);
+  EXPECT_STREQ(mode, "playing");
 }
 
 struct HandOffCase {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -59,7 +60,7 @@ std::string extension(const std::string& path) {
 }
 
 std::string cd_setting() {
-  char value[1024] = "";
+  char value[PATH_MAX] = "";
   GetPrivateProfileStringA("Devices", "CD", "", value, sizeof value, "kelvox.ini");
   return value;
 }

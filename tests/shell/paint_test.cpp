@@ -130,3 +130,40 @@ TEST(Paint, AHiddenPanelIsNotDrawnAndTheFaceEndsAtTheFoot) {
 }
 
 }  // namespace
+
+// The whole face on a palette display, index for index and with the colour table in force, is
+// the one on record (tests/shell/face_8bit.png), on the first paint and on every repaint after:
+// what the palette matching remembers between frames must not change a pixel.
+TEST(Paint, TheFaceOnAPaletteDisplayIsTheOneOnRecord) {
+  const std::string record = std::string(KELVOX_SOURCE_DIR) + "/tests/shell/face_8bit.png";
+  const QImage expected(QString::fromStdString(record));
+  ASSERT_FALSE(expected.isNull()) << record;
+  ASSERT_EQ(expected.format(), QImage::Format_Indexed8);
+  Headless h;
+  h.backend().set_display_bits(8);
+  ASSERT_TRUE(h.start());
+  h.pump();
+  for (int paint = 0; paint < 3; ++paint) {
+    if (paint > 0) {
+      InvalidateRect(h.window(), nullptr, FALSE);
+      h.pump();
+    }
+    const QImage& fb = h.framebuffer();
+    ASSERT_EQ(fb.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(fb.size(), expected.size());
+    ASSERT_EQ(fb.colorTable(), expected.colorTable());
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < fb.height(); ++y)
+      for (int x = 0; x < fb.width(); ++x)
+        if (fb.constScanLine(y)[x] != expected.constScanLine(y)[x] && differing++ == 0)
+          first = QPoint(x, y);
+    if (differing) {
+      const auto out = std::filesystem::temp_directory_path() / "face_8bit.actual.png";
+      fb.save(QString::fromStdString(out.string()));
+      ADD_FAILURE() << differing << " pixels differ on paint " << paint << ", the first at "
+                    << first.x() << "," << first.y() << "; this paint is in " << out;
+      return;
+    }
+  }
+}

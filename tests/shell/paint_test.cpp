@@ -119,6 +119,66 @@ TEST(Palette, AnotherWindowsPaletteIsUndoneOnPaletteChanged) {
   EXPECT_EQ(SendMessageA(h.window(), WM_QUERYNEWPALETTE, 0, 0), 1);
 }
 
+// A bitmap set through a palette on a palette display stores the indices of the device colours
+// in force when it is set: the same colours through the same palette land elsewhere once
+// another palette is realized.
+TEST(Palette, BitmapsAreMatchedToTheDeviceColoursInForce) {
+  Headless h;
+  h.backend().set_display_bits(8);
+  auto make_palette = [](std::vector<PALETTEENTRY> entries) {
+    std::vector<unsigned char> block(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = static_cast<WORD>(entries.size());
+    std::copy(entries.begin(), entries.end(), lp->palPalEntry);
+    return CreatePalette(lp);
+  };
+  const PALETTEENTRY black{0, 0, 0, 0}, red{255, 0, 0, 0}, green{0, 255, 0, 0}, blue{0, 0, 255, 0};
+  HPALETTE own = make_palette({red, green, blue});
+  // A four-pixel 8-bit picture: red, green, blue, and a near red that the palette makes red.
+  std::vector<unsigned char> block(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
+  info->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, -1, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  info->bmiColors[7] = RGBQUAD{0, 0, 255, 0};
+  info->bmiColors[8] = RGBQUAD{0, 255, 0, 0};
+  info->bmiColors[9] = RGBQUAD{255, 0, 0, 0};
+  info->bmiColors[10] = RGBQUAD{12, 8, 240, 0};
+  const unsigned char bits[4] = {7, 8, 9, 10};
+
+  struct Case {
+    std::vector<PALETTEENTRY> device;
+    std::vector<unsigned char> indices;
+  };
+  for (const Case& c : {Case{{black, red, green, blue}, {1, 2, 3, 1}},
+                        Case{{blue, green, red, black}, {2, 1, 0, 2}},
+                        Case{{black, red, green, blue}, {1, 2, 3, 1}}}) {
+    HDC screen = GetDC(nullptr);
+    HPALETTE device = make_palette(c.device);
+    HPALETTE previous_device = SelectPalette(screen, device, FALSE);
+    RealizePalette(screen);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 4, 1);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    HPALETTE previous_own = SelectPalette(dc, own, FALSE);
+    EXPECT_EQ(SetDIBits(dc, bitmap, 0, 1, bits, info, DIB_RGB_COLORS), 1);
+    // Read back as 8-bit indices.
+    std::vector<unsigned char> out_block(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    auto* out_info = reinterpret_cast<BITMAPINFO*>(out_block.data());
+    out_info->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, -1, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    unsigned char out[4] = {};
+    EXPECT_EQ(GetDIBits(dc, bitmap, 0, 1, out, out_info, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 4), c.indices);
+    SelectPalette(dc, previous_own, FALSE);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    SelectPalette(screen, previous_device, FALSE);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(device);
+  }
+  DeleteObject(own);
+}
+
 TEST(Paint, AHiddenPanelIsNotDrawnAndTheFaceEndsAtTheFoot) {
   Headless h;
   h.set_setting("Kelvo", "WaveOn", "NO");

@@ -7,6 +7,7 @@
 #include <QRegion>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/internal.h"
@@ -58,8 +59,21 @@ struct Region : Object {
 
 struct Palette : Object {
   Palette() : Object(Kind::palette) {}
-  std::vector<PALETTEENTRY> entries;
+  std::vector<PALETTEENTRY> entries;  // as made; never changed after
   std::vector<QRgb> rgb() const;
+  // True when realizing the palette would leave `system` (256 colours) as it is.
+  bool realized_in(const std::vector<QRgb>& system);
+  // The index in `device` (a palette display's colour table) of the device colour that `colour`
+  // stands for through this palette: its nearest entry here, then that entry's nearest colour
+  // there. Answers are remembered while the device colours stay the same, since every bitmap
+  // put on the display asks again for the same few colours.
+  unsigned char device_index(const QList<QRgb>& device, QRgb colour);
+
+ private:
+  const QList<QRgb>& colours();  // rgb(), made once
+  QList<QRgb> colours_;
+  QList<QRgb> matched_device_;
+  std::unordered_map<QRgb, unsigned char> matched_;
 };
 
 struct Dc {

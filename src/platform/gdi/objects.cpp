@@ -2,6 +2,7 @@
 // palettes and the system palette of an 8-bit display.
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <unordered_map>
@@ -130,8 +131,43 @@ Object* object_from(HGDIOBJ h) {
 
 std::vector<QRgb> Palette::rgb() const {
   std::vector<QRgb> out;
+  out.reserve(entries.size());
   for (const auto& e : entries) out.push_back(qRgb(e.peRed, e.peGreen, e.peBlue));
   return out;
+}
+
+const QList<QRgb>& Palette::colours() {
+  if (colours_.isEmpty() && !entries.empty()) {
+    const std::vector<QRgb> own = rgb();
+    colours_ = QList<QRgb>(own.begin(), own.end());
+  }
+  return colours_;
+}
+
+bool Palette::realized_in(const std::vector<QRgb>& system) {
+  const QList<QRgb>& own = colours();
+  if (system.size() != 256 || own.size() > 256) return false;
+  const auto n = static_cast<std::size_t>(own.size());
+  return std::equal(own.begin(), own.end(), system.begin()) &&
+         std::all_of(system.begin() + static_cast<std::ptrdiff_t>(n), system.end(),
+                     [](QRgb c) { return c == qRgb(0, 0, 0); });
+}
+
+unsigned char Palette::device_index(const QList<QRgb>& device, QRgb colour) {
+  // Other device colours, or more colours than the bitmaps of a palette display hold (a
+  // true-colour picture set pixel by pixel): start again.
+  constexpr std::size_t most_remembered = 4096;
+  if (device.constData() != matched_device_.constData()) {
+    if (device != matched_device_) matched_.clear();
+    matched_device_ = device;  // shared, so that the same table is known again at once
+  }
+  if (matched_.size() >= most_remembered) matched_.clear();
+  if (auto it = matched_.find(colour); it != matched_.end()) return it->second;
+  const QList<QRgb>& own = colours();
+  const QRgb through = own.isEmpty() ? colour : own[nearest_index(own, colour)];
+  const auto index = static_cast<unsigned char>(nearest_index(device, through));
+  matched_.emplace(colour, index);
+  return index;
 }
 
 QColor to_qcolor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -440,8 +476,9 @@ int GetDIBits(HDC hdc, HBITMAP h, UINT start, UINT lines, LPVOID bits, BITMAPINF
   if (!dc_from(hdc) || !b || !info || info->bmiHeader.biSize < 40) return 0;
   const QImage& img = b->image;
   auto& hdr = info->bmiHeader;
+  const bool indexed = img.format() == QImage::Format_Indexed8;
   if (!bits) {  // fill in the header only
-    int depth = img.format() == QImage::Format_Indexed8 ? 8 : 32;
+    int depth = indexed ? 8 : 32;
     if (hdr.biBitCount == 0) {
       hdr.biWidth = img.width();
       hdr.biHeight = img.height();
@@ -457,7 +494,8 @@ int GetDIBits(HDC hdc, HBITMAP h, UINT start, UINT lines, LPVOID bits, BITMAPINF
   if (hdr.biBitCount != 8 && hdr.biBitCount != 32) return 0;
   bool bottom_up = hdr.biHeight > 0;
   int height = img.height();
-  std::size_t stride = ((static_cast<std::size_t>(img.width()) * hdr.biBitCount + 31) / 32) * 4;
+  const int width = img.width();
+  std::size_t stride = ((static_cast<std::size_t>(width) * hdr.biBitCount + 31) / 32) * 4;
   QList<QRgb> colours = img.colorTable();
   if (hdr.biBitCount == 8) {
     // The colour table goes behind the header: the bitmap's own, or the system palette.
@@ -476,22 +514,33 @@ int GetDIBits(HDC hdc, HBITMAP h, UINT start, UINT lines, LPVOID bits, BITMAPINF
     }
     hdr.biClrUsed = 0;
   }
+  // A colour bitmap copied to 8 bits stores each colour's nearest entry, looked up once.
+  std::unordered_map<QRgb, unsigned char> nearest;
   UINT done = 0;
   for (UINT i = 0; i < lines; ++i) {
     int row = static_cast<int>(start + i);  // DIB row: 0 is the bottom row when bottom-up
     if (row >= height) break;
     int y = bottom_up ? height - 1 - row : row;
     auto* dst = static_cast<unsigned char*>(bits) + stride * i;
-    for (int x = 0; x < img.width(); ++x) {
-      if (hdr.biBitCount == 8) {
-        dst[x] = img.format() == QImage::Format_Indexed8
-                     ? img.constScanLine(y)[x]
-                     : static_cast<unsigned char>(nearest_index(colours, img.pixel(x, y)));
-      } else {
-        QRgb c = img.pixel(x, y);
-        dst[4 * x] = qBlue(c);
-        dst[4 * x + 1] = qGreen(c);
-        dst[4 * x + 2] = qRed(c);
+    const unsigned char* line = img.constScanLine(y);
+    const auto* line32 = reinterpret_cast<const QRgb*>(line);
+    if (hdr.biBitCount == 8 && indexed) {
+      std::memcpy(dst, line, static_cast<std::size_t>(width));
+    } else if (hdr.biBitCount == 8) {
+      for (int x = 0; x < width; ++x) {
+        const QRgb c = line32[x] | 0xFF000000u;
+        auto it = nearest.find(c);
+        if (it == nearest.end())
+          it = nearest.emplace(c, static_cast<unsigned char>(nearest_index(colours, c))).first;
+        dst[x] = it->second;
+      }
+    } else {
+      for (int x = 0; x < width; ++x) {
+        // An index past the colour table reads as black.
+        const QRgb c = indexed ? colours.value(line[x], 0) : line32[x];
+        dst[4 * x] = static_cast<unsigned char>(qBlue(c));
+        dst[4 * x + 1] = static_cast<unsigned char>(qGreen(c));
+        dst[4 * x + 2] = static_cast<unsigned char>(qRed(c));
         dst[4 * x + 3] = 0;
       }
     }
@@ -515,20 +564,19 @@ int SetDIBits(HDC hdc, HBITMAP h, UINT start, UINT lines, const void* bits,
   int width = std::min<int>(img.width(), hdr.biWidth);
   // On a palette display a colour is first matched in the DC's palette, then stored as the
   // index of that colour in the system palette.
-  QList<QRgb> through;
-  if (img.format() == QImage::Format_Indexed8) {
-    auto p = dc->palette ? dc->palette->rgb() : std::vector<QRgb>{};
-    through = QList<QRgb>(p.begin(), p.end());
-  }
-  std::unordered_map<QRgb, unsigned char> cache;
+  const bool indexed = img.format() == QImage::Format_Indexed8;
+  const QList<QRgb> device = indexed ? img.colorTable() : QList<QRgb>{};
   auto store_index = [&](QRgb c) {
-    auto it = cache.find(c);
-    if (it != cache.end()) return it->second;
-    QRgb matched = through.isEmpty() ? c : through[nearest_index(through, c)];
-    auto idx = static_cast<unsigned char>(nearest_index(img.colorTable(), matched));
-    cache[c] = idx;
-    return idx;
+    return dc->palette ? dc->palette->device_index(device, c)
+                       : static_cast<unsigned char>(nearest_index(device, c));
   };
+  auto colour_at = [&](unsigned char i) {
+    const RGBQUAD& q = info->bmiColors[i];
+    return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  };
+  // What each index of an 8-bit source stores, worked out the first time it is met.
+  std::array<short, 256> stored;
+  stored.fill(-1);
   UINT done = 0;
   for (UINT i = 0; i < lines; ++i) {
     int row = static_cast<int>(start + i);
@@ -536,16 +584,22 @@ int SetDIBits(HDC hdc, HBITMAP h, UINT start, UINT lines, const void* bits,
     if (row >= height || row >= rows) break;
     int y = bottom_up ? height - 1 - row : row;
     const auto* src = static_cast<const unsigned char*>(bits) + stride * i;
-    for (int x = 0; x < width; ++x) {
-      QRgb c;
-      if (hdr.biBitCount == 8) {
-        const RGBQUAD& q = info->bmiColors[src[x]];
-        c = qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
-      } else {
-        c = qRgb(src[4 * x + 2], src[4 * x + 1], src[4 * x]);
+    unsigned char* line = img.scanLine(y);
+    auto* line32 = reinterpret_cast<QRgb*>(line);
+    if (hdr.biBitCount == 8 && indexed) {
+      for (int x = 0; x < width; ++x) {
+        short& s = stored[src[x]];
+        if (s < 0) s = store_index(colour_at(src[x]));
+        line[x] = static_cast<unsigned char>(s);
       }
-      if (img.format() == QImage::Format_Indexed8) img.scanLine(y)[x] = store_index(c);
-      else reinterpret_cast<QRgb*>(img.scanLine(y))[x] = c;
+    } else if (hdr.biBitCount == 8) {
+      for (int x = 0; x < width; ++x) line32[x] = colour_at(src[x]);
+    } else {
+      for (int x = 0; x < width; ++x) {
+        const QRgb c = qRgb(src[4 * x + 2], src[4 * x + 1], src[4 * x]);
+        if (indexed) line[x] = store_index(c);
+        else line32[x] = c;
+      }
     }
     ++done;
   }
@@ -584,9 +638,9 @@ UINT RealizePalette(HDC hdc) {
   Dc* dc = dc_from(hdc);
   if (!dc || !dc->palette || platform::backend().display_bits() != 8) return 0;
   if (dc->palette == registry().default_palette) return 0;
+  if (dc->palette->realized_in(platform::core::system_palette())) return 0;
   std::vector<QRgb> wanted = dc->palette->rgb();
   wanted.resize(256, qRgb(0, 0, 0));
-  if (wanted == platform::core::system_palette()) return 0;
   platform::core::set_system_palette(wanted);
   return static_cast<UINT>(dc->palette->entries.size());
 }

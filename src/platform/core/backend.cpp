@@ -1,16 +1,10 @@
-// The backend of this process, the reset used by tests, and the virtual-time listeners.
+// The backend of this process and the virtual-time listeners.
 #include <map>
 
-#include "platform/core/internal.h"
+#include "platform/layer.h"
 #include "platform/plain/plain_backend.h"
 
 namespace platform {
-namespace core {
-void reset_queue();
-void reset_session_end();
-void reset_accelerators();
-}
-
 namespace {
 
 std::unique_ptr<Backend>& installed() {
@@ -38,16 +32,6 @@ void install_backend(std::unique_ptr<Backend> b) { installed() = std::move(b); }
 Backend& backend() {
   if (!installed()) installed() = std::make_unique<PlainBackend>();
   return *installed();
-}
-
-void reset() {
-  core::reset_windows();
-  core::reset_queue();
-  core::reset_gdi();
-  core::reset_cursors();
-  core::reset_shell_api();
-  core::reset_session_end();
-  core::reset_accelerators();
 }
 
 int add_clock_listener(std::function<void(std::uint32_t now_ms)> listener) {

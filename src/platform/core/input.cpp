@@ -1,5 +1,5 @@
 // Mouse and keyboard input as the layer delivers it, the owner-drawn BUTTON class, cursors and
-// icons, and message boxes.
+// icons.
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -297,28 +297,6 @@ std::uintptr_t GetClassLongPtrA(HWND hwnd, int index) {
 
 DWORD SetClassLongA(HWND hwnd, int index, LONG value) {
   return static_cast<DWORD>(SetClassLongPtrA(hwnd, index, static_cast<std::uintptr_t>(value)));
-}
-
-namespace {
-
-// What a box answers when nobody can: the way out that commits to nothing.
-int unanswered(UINT type) {
-  switch (type & 0xF) {
-    case MB_OKCANCEL:
-    case MB_YESNOCANCEL: return IDCANCEL;
-    case MB_YESNO: return IDNO;
-    default: return IDOK;
-  }
-}
-
-}  // namespace
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  // Once the session is ending nobody is there to answer: the box is not shown, and one that
-  // was up when the end came counts as unanswered.
-  if (platform::session_ending()) return unanswered(type);
-  int answer = platform::backend().message_box(owner, text ? text : "", caption ? caption : "Error", type);
-  return platform::session_ending() ? unanswered(type) : answer;
 }
 
 namespace platform {

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QRegion>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,18 @@ struct Window {
   // changed since (UpdateColors maps them to the new one; a repaint makes it moot).
   std::vector<QRgb> stale_palette;
 };
+
+// The classes and the live windows, kept apart from what draws them (window_table.cpp): the
+// message queue needs only these, and a process that shows no window links no toolkit for them.
+struct WindowTable {
+  std::map<std::string, WindowClass> classes;  // by lower-case name
+  std::set<Window*> live;
+  std::vector<Window*> tops;  // creation order
+  Window* focus = nullptr;
+  Window* capture = nullptr;
+  bool system_classes = false;
+};
+WindowTable& window_table();
 
 Window* window_from(HWND hwnd);  // null when hwnd names no live window
 HWND handle_of(Window* w);

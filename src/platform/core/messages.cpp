@@ -1,5 +1,4 @@
-// The message queue, timers, sending and posting, the default window procedure, the quit
-// message and accelerators.
+// The message queue, timers, sending and posting, the quit message and accelerators.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -207,64 +206,6 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   if (it == q.timers.end()) return FALSE;
   q.timers.erase(it);
   return TRUE;
-}
-
-LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_QUERYENDSESSION:
-      return TRUE;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_SYSKEYDOWN:
-      // Alt+F4 closes the top-level window, also when a child window has the focus.
-      if (wparam == static_cast<WPARAM>(VK_F4) && (lparam & (1 << 29))) {
-        Window* w = window_from(hwnd);
-        if (w) SendMessageA(handle_of(top_level_of(w)), WM_SYSCOMMAND, SC_CLOSE, 0);
-      }
-      return 0;
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
-      return 0;
-    // Shift+F10 and the menu key ask for the context menu of the window with the focus; a
-    // child that has none passes the request to its parent.
-    case WM_KEYDOWN:
-      if (wparam == static_cast<WPARAM>(VK_F10) && (key_modifiers() & (FSHIFT | FCONTROL | FALT)) == FSHIFT)
-        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
-      return 0;
-    case WM_KEYUP:
-      if (wparam == static_cast<WPARAM>(VK_APPS))
-        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
-      return 0;
-    case WM_CONTEXTMENU:
-      if (Window* w = window_from(hwnd); w && w->parent)
-        SendMessageA(handle_of(w->parent), WM_CONTEXTMENU, wparam, lparam);
-      return 0;
-    case WM_CHANGEUISTATE:
-    case WM_UPDATEUISTATE:
-    case WM_QUERYUISTATE:
-    case WM_SETTEXT:
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH:
-      return default_ui_and_text(hwnd, message, wparam, lparam);
-    case WM_NCLBUTTONDOWN:
-      if (wparam == HTCAPTION) {
-        Window* w = window_from(hwnd);
-        if (w && !w->parent) {
-          POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-          platform::backend().begin_window_drag(hwnd, at);
-        }
-      }
-      return 0;
-    default:
-      return 0;
-  }
 }
 
 // ---- accelerators ------------------------------------------------------------------------------

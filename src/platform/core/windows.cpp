@@ -1,5 +1,5 @@
 // Window classes and windows: creation and destruction, place and size, visibility, update
-// state, focus and capture.
+// state, focus and capture, and the default window procedure.
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -17,39 +17,15 @@ std::string lower(std::string s) {
   return s;
 }
 
-struct Registry {
-  std::map<std::string, WindowClass> classes;  // by lower-case name
-  std::set<Window*> live;
-  std::vector<Window*> tops;  // creation order
-  Window* focus = nullptr;
-  Window* capture = nullptr;
-  bool system_classes = false;
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
+WindowTable& registry() { return window_table(); }
 
 void destroy_tree(Window* w);
 
 }  // namespace
 
-Window* window_from(HWND hwnd) {
-  auto* w = reinterpret_cast<Window*>(hwnd);
-  return registry().live.count(w) ? w : nullptr;
-}
-
-HWND handle_of(Window* w) { return reinterpret_cast<HWND>(w); }
-
 WindowClass* class_of(const Window* w) {
   auto it = registry().classes.find(lower(w->class_name));
   return it == registry().classes.end() ? nullptr : &it->second;
-}
-
-Window* top_level_of(Window* w) {
-  while (w && w->parent) w = w->parent;
-  return w;
 }
 
 int border_of(const Window* w) { return (w->style & WS_BORDER) ? 1 : 0; }
@@ -63,8 +39,6 @@ QRect client_in_top(const Window* w) {
   return QRect(parent.x() + w->rect.left, parent.y() + w->rect.top, w->rect.right - w->rect.left,
                w->rect.bottom - w->rect.top);
 }
-
-std::vector<Window*> top_level_windows() { return registry().tops; }
 
 QImage new_image(QSize size, QImage::Format format) {
   constexpr qsizetype whole_below = 256 * 1024;
@@ -146,9 +120,6 @@ void reset_windows() {
   r.capture = nullptr;
   r.system_classes = false;
 }
-
-Window* focus_window() { return registry().focus; }
-Window* capture_window() { return registry().capture; }
 
 namespace {
 
@@ -511,3 +482,61 @@ DWORD window_style(HWND hwnd) {
 }
 
 }  // namespace platform
+
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SYSKEYDOWN:
+      // Alt+F4 closes the top-level window, also when a child window has the focus.
+      if (wparam == static_cast<WPARAM>(VK_F4) && (lparam & (1 << 29))) {
+        Window* w = window_from(hwnd);
+        if (w) SendMessageA(handle_of(top_level_of(w)), WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    // Shift+F10 and the menu key ask for the context menu of the window with the focus; a
+    // child that has none passes the request to its parent.
+    case WM_KEYDOWN:
+      if (wparam == static_cast<WPARAM>(VK_F10) && (key_modifiers() & (FSHIFT | FCONTROL | FALT)) == FSHIFT)
+        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+      return 0;
+    case WM_KEYUP:
+      if (wparam == static_cast<WPARAM>(VK_APPS))
+        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+      return 0;
+    case WM_CONTEXTMENU:
+      if (Window* w = window_from(hwnd); w && w->parent)
+        SendMessageA(handle_of(w->parent), WM_CONTEXTMENU, wparam, lparam);
+      return 0;
+    case WM_CHANGEUISTATE:
+    case WM_UPDATEUISTATE:
+    case WM_QUERYUISTATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+      return default_ui_and_text(hwnd, message, wparam, lparam);
+    case WM_NCLBUTTONDOWN:
+      if (wparam == HTCAPTION) {
+        Window* w = window_from(hwnd);
+        if (w && !w->parent) {
+          POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+          platform::backend().begin_window_drag(hwnd, at);
+        }
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -148,7 +148,7 @@ bool Palette::realized_in(const std::vector<QRgb>& system) {
   const QList<QRgb>& own = colours();
   if (system.size() != 256 || own.size() > 256) return false;
   const auto n = static_cast<std::size_t>(own.size());
-  return std::equal(own.begin(), own.end(), system.begin()) &&
+  return std::memcmp(own.constData(), system.data(), n * sizeof(QRgb)) == 0 &&
          std::all_of(system.begin() + static_cast<std::ptrdiff_t>(n), system.end(),
                      [](QRgb c) { return c == qRgb(0, 0, 0); });
 }

@@ -1,6 +1,7 @@
 // What plays next follows the last frame of what ended: a list of wave files played one after
 // another as the console plays them (the end notice, then close, open and play the next), on
-// the manual audio device. The output holds the files' samples back to back.
+// the manual audio device, straight and behind a sound server's queue. The output holds the
+// files' samples back to back.
 #include "mci/wave_fixture.h"
 
 namespace {
@@ -26,8 +27,17 @@ void write_tone(const std::string& path, int file_rate, double from, std::int64_
   sf_close(f);
 }
 
-class Joins : public WaveFixture {
+// The parameter: the frames of the output's queue (0: what renders is heard at once).
+class Joins : public WaveFixture, public ::testing::WithParamInterface<std::uint64_t> {
  protected:
+  void SetUp() override {
+    WaveFixture::SetUp();
+    if (GetParam() > 0) {
+      mci::close_all();
+      output_ = audio::use_manual_device(rate, 2, GetParam());
+    }
+  }
+
   // Plays the files in turn, each started when the notice of the one before arrives; returns
   // what the engine played.
   std::vector<float> play_list(const std::vector<std::string>& files) {
@@ -39,12 +49,12 @@ class Joins : public WaveFixture {
       for (int i = 0; i < 1000 && notices.size() == before; ++i) advance(7);
       EXPECT_EQ(send("close tape1"), 0u);
     }
-    advance(100);
+    advance(300);
     return output_->take_output();
   }
 };
 
-TEST_F(Joins, AListOfWaveFilesPlaysBackToBack) {
+TEST_P(Joins, AListOfWaveFilesPlaysBackToBack) {
   const std::int64_t a = 22050, b = 13230;  // 0.5 s and 0.3 s
   write_tone(path("a.wav"), 44100, 0.0, a);
   write_tone(path("b.wav"), 44100, 0.5, b);
@@ -71,5 +81,31 @@ TEST_F(Joins, AListOfWaveFilesPlaysBackToBack) {
   while (last > join && std::abs(out[(last - 1) * 2]) < 1e-4f) --last;
   EXPECT_NEAR(static_cast<double>(last - join), 0.4 * 44100, 30.0);
 }
+
+// A caller that starts nothing next: the notice comes at most a moment before the listener
+// hears the last frame, and a close right after it keeps what is still queued.
+TEST_P(Joins, TheNoticeComesOnTimeAndACloseKeepsTheTail) {
+  const std::int64_t frames = 22050;
+  write_tone(path("a.wav"), 44100, 0.0, frames);
+  output_->take_output();
+  ASSERT_EQ(send("open \"" + path("a.wav") + "\" alias tape1"), 0u);
+  ASSERT_EQ(send("play tape1 notify"), 0u);
+  int ms = 0;
+  for (; ms < 2000 && notices.empty(); ++ms) advance(1);
+  EXPECT_EQ(send("close tape1"), 0u);
+  advance(300);
+  // Heard at 500 ms and the queue's time after the play.
+  const int heard_ms = 500 + static_cast<int>(GetParam() * 1000 / rate);
+  EXPECT_LE(ms, heard_ms + 1);
+  EXPECT_GE(ms, heard_ms - 50);
+  const std::vector<float> out = output_->take_output();
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i < out.size() / 2; ++i) loud += out[i * 2] != 0.0f;
+  EXPECT_GE(loud, static_cast<std::size_t>(frames) - 10) << "the tail was cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Joins, ::testing::Values(0, 4410), [](const auto& info) {
+  return info.param == 0 ? std::string("Straight") : std::string("BehindAQueue");
+});
 
 }  // namespace

@@ -46,7 +46,10 @@ TEST_F(SequencerPlay, SoundWhereNotesPlayAndSilenceWhereNoneDo) {
   t.program(0, 0).note(tick(1000), tick(1500), 60).end(tick(3000));
   ASSERT_EQ(open(write("one_note.mid", midi_file(0, ppq, {t}))), 0u);
   ASSERT_EQ(send("play mymidi notify"), 0u);
-  advance(3500);
+  // The output waits at the end for the console's answer: the time after it renders at the
+  // next step.
+  advance(3499);
+  advance(1);
   const std::vector<float> out = output_->take_output();
   ASSERT_EQ(out.size(), 3500u * rate / 1000 * 2);
   EXPECT_LT(peak(out, 0, 995), silent) << "nothing before the first note";

@@ -39,6 +39,19 @@ class Device {
   virtual bool holds_ends() const { return false; }
   // Frames rendered that the listener has not heard yet.
   virtual std::uint64_t delay_frames() const { return 0; }
+  // The output can render again what it queued and the listener has not heard (see
+  // rewrite_from).
+  virtual bool rewrites() const { return false; }
+  // Makes `change` to the voices and renders again from output frame `frame` on, in place of
+  // what was queued from there (the engine's count of rendered frames moved back to `frame`),
+  // when the listener is still at least `margin` frames before it; false, changing nothing,
+  // when it cannot.
+  virtual bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) {
+    (void)frame;
+    (void)margin;
+    (void)change;
+    return false;
+  }
 
   // The open output or input went away (a headset unplugged, the sound server gone). The
   // engine asks in its service rounds while something plays or records.

@@ -37,6 +37,15 @@ constexpr auto unfed_wait = std::chrono::milliseconds(100);
 constexpr auto answer_wait = std::chrono::milliseconds(100);
 // With no voice at all, such an output rests at most this long per call.
 constexpr std::chrono::microseconds max_silent_rest = std::chrono::milliseconds(50);
+// Where the output can put the next voice in its queue at the frame after an end (see
+// Device::rewrite_from), the end is told this long before the listener hears it: time for the
+// console to answer (a few milliseconds when idle, about 20 on a busy machine: the notice
+// through the message loop, the next play command and its first read) while the join is still
+// ahead of the listener, and a notice still within a moment of the end for a caller that plays
+// nothing next.
+constexpr auto join_lead = std::chrono::milliseconds(35);
+// The queue is rewritten only from a frame at least this far ahead of the listener.
+constexpr auto rewrite_margin = std::chrono::milliseconds(5);
 
 // A stereo gain that ramps toward its target on the audio thread.
 struct Gain {
@@ -292,11 +301,27 @@ void Engine::service_loop() {
   }
 }
 
+// Audio thread: while it waits (for the service thread, for an answer), the render holds no voice,
+// so that removing one does not wait for it (the end of a voice is told from the service thread,
+// which removes the voice before the answer can come).
+class Engine::OutsideVoices {
+ public:
+  explicit OutsideVoices(State& s) : s_(s) { s_.in_render.store(false); }
+  ~OutsideVoices() { s_.in_render.store(true); }
+  OutsideVoices(const OutsideVoices&) = delete;
+  OutsideVoices& operator=(const OutsideVoices&) = delete;
+
+ private:
+  State& s_;
+};
+
 // Audio thread, on an output no clock paces: rather than mix silence for a voice that has not
 // been fed `frames` yet, the service thread is woken and waited for, as long as it moves the
 // voices on.
 void Engine::wait_for_voices(std::size_t frames) {
   std::size_t have = s_->fewest_ready();
+  if (have >= frames) return;
+  OutsideVoices outside(*s_);
   auto moved = std::chrono::steady_clock::now();
   while (have < frames) {
     {
@@ -320,6 +345,7 @@ void Engine::wait_for_voices(std::size_t frames) {
 void Engine::rest_while_silent(std::size_t frames) {
   const int rate = std::max(1, s_->out_format.rate);
   const auto span = std::chrono::microseconds(static_cast<std::int64_t>(frames) * 1000000 / rate);
+  OutsideVoices outside(*s_);
   std::unique_lock lock(s_->wake_mutex);
   s_->served_cv.wait_for(lock, std::min(span, max_silent_rest), [this] { return s_->any_voice() || s_->stop_service; });
 }
@@ -327,6 +353,7 @@ void Engine::rest_while_silent(std::size_t frames) {
 // Audio thread, on an output no clock paces: at a voice's end, the owner is woken to tell the
 // end and the output waits for its answer (a voice added), or at most a moment.
 void Engine::wait_for_answer() {
+  OutsideVoices outside(*s_);
   const auto since = std::chrono::steady_clock::now();
   auto waiting = [&] {
     return (s_->nearest_end() == 0 || s_->answer_due.load()) && std::chrono::steady_clock::now() - since < answer_wait;
@@ -346,10 +373,29 @@ bool Engine::holds_ends() const {
   return s_->device && s_->device->holds_ends();
 }
 
+bool Engine::end_due(std::uint64_t end) {
+  std::uint64_t lead = 0;
+  {
+    std::lock_guard lock(s_->device_mutex);
+    if (!s_->device) return true;
+    if (s_->device->holds_ends()) return true;
+    if (s_->device->rewrites()) lead = frames_of(join_lead);
+  }
+  if (frames_played() + lead >= end) return true;
+  wake_at(end - lead);
+  return false;
+}
+
 void Engine::end_told(std::uint64_t frame) {
   s_->answer_at = frame;
   s_->answer_due = true;
 }
+
+std::uint64_t Engine::frames_of(std::chrono::microseconds span) const {
+  return static_cast<std::uint64_t>(span.count()) * static_cast<std::uint64_t>(std::max(0, s_->out_format.rate)) / 1000000;
+}
+
+void Engine::rewind(std::uint64_t frames) { s_->rendered.fetch_sub(std::min(frames, s_->rendered.load())); }
 
 std::size_t Engine::frames_to_end() const { return s_->nearest_end(); }
 bool Engine::answer_due() const { return s_->answer_due.load(); }
@@ -397,11 +443,22 @@ void Engine::add_voice(Voice* voice) {
   {
     std::lock_guard dl(s_->device_mutex);
     if (s_->device) s_->device->set_idle(false);
-    // The answer to a told end follows the last frame before it, which is still queued; a sound
-    // that starts from silence does not wait behind the silence queued before it.
-    const bool answering = s_->answer_due.exchange(false) && s_->answer_at.load() >= s_->rendered.load();
-    if (s_->device && !s_->audible() && !answering) s_->device->restart_output(insert);
-    else insert();
+    // The answer to a told end follows the last frame before it, which is still queued: where
+    // the output waits at the end, it is simply the next voice; where the output has queued
+    // silence after the end, the voice takes that silence's place if the listener has not
+    // reached it. A sound that starts from silence does not wait behind the silence queued
+    // before it.
+    // The answer is over only once the voice is in: an output waiting for it goes on then.
+    const bool answering = s_->answer_due.load();
+    const std::uint64_t at = s_->answer_at.load();
+    if (!s_->device || s_->audible()) {
+      insert();
+    } else if (answering && s_->device->holds_ends() && at >= s_->rendered.load()) {
+      insert();
+    } else if (!(answering && s_->device->rewrites() && s_->device->rewrite_from(at, frames_of(rewrite_margin), insert))) {
+      s_->device->restart_output(insert);
+    }
+    s_->answer_due = false;
   }
   wake();
   s_->served_cv.notify_all();  // an unpaced output resting in silence mixes it at once
@@ -560,16 +617,19 @@ void Engine::render(float* out, std::size_t frames) noexcept {
   s.in_render.store(true);
   const int ch = std::clamp(s.out_format.channels, 1, max_channels);
   const float step = static_cast<float>(1.0 / (ramp_seconds * std::max(1, s.out_format.rate)));
-  Effect* effect = s.effect.load();
   if (!s.paced.load(std::memory_order_relaxed) && !s.any_voice()) rest_while_silent(frames);
   while (frames > 0) {
     std::size_t n = std::min(frames, max_block);
     if (!s.paced.load(std::memory_order_relaxed)) {
-      // Up to the nearest end of a voice; there the end is told and answered before going on.
-      if (s.nearest_end() == 0) wait_for_answer();
-      const std::size_t end = s.nearest_end();
+      // Up to the nearest end of a voice; there the end is told and answered before going on
+      // (the voice may have left already, its end told).
+      if (s.nearest_end() == 0 || (s.answer_due.load() && s.answer_at.load() == s.rendered.load())) wait_for_answer();
+      std::size_t end = s.nearest_end();
       if (end > 0) n = std::min(n, end);
       wait_for_voices(n);
+      // A voice fed meanwhile to its end ends within these frames.
+      end = s.nearest_end();
+      if (end > 0) n = std::min(n, end);
     }
     // Only the groups that have a voice are mixed; the others are silence, which their gains
     // only ramp through.
@@ -594,7 +654,7 @@ void Engine::render(float* out, std::size_t frames) noexcept {
       first = false;
     }
     if (first) std::fill_n(out, n * ch, 0.0f);
-    if (effect) effect->process(out, n, ch);
+    if (Effect* effect = s.effect.load()) effect->process(out, n, ch);
     s.gains[static_cast<int>(Group::master)].apply(out, out, false, n, ch, step);
     s.rendered.fetch_add(n, std::memory_order_acq_rel);
     out += n * ch;

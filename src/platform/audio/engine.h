@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -101,12 +102,19 @@ class Engine {
 
   // True where the output holds at the end of a voice until its owner has told the end and the
   // teller had a moment to answer: an output no clock paces, and the tests' virtual clock.
-  // There an owner tells an end as soon as the voice has mixed its last frame (and removes it
-  // with keep_queued); elsewhere once the listener has heard it.
   bool holds_ends() const;
-  // An end was told (its notice posted) for the voice that ended at output frame `frame`: the
-  // output waits there for the answer, a voice added next (at most a moment; in virtual time,
-  // until the message loop has run once).
+  // Whether the owner of a voice that has mixed its last frame, just before output frame `end`,
+  // tells the end now: where the output holds ends, at once; where the output can put the next
+  // voice in its queue right after the end (a sound server), a short lead before the listener
+  // hears the end; elsewhere once the listener has heard it. When not yet, the service thread
+  // runs again when it is due. The owner then calls end_told, removes the voice with
+  // keep_queued and posts its notice.
+  bool end_due(std::uint64_t end);
+  // An end was told (its notice posted) for the voice that ended at output frame `frame`: a
+  // voice added next, as the answer, starts at that frame. Where the output holds ends it waits
+  // there for the answer (at most a moment; in virtual time, until the message loop has run
+  // once); where it queues, the answer takes the place of the silence queued after the end, as
+  // long as the listener has not reached it.
   void end_told(std::uint64_t frame);
 
   void add_client(Client* client);
@@ -154,8 +162,13 @@ class Engine {
   std::size_t frames_to_end() const;
   bool answer_due() const;
   void answer_chance_passed();
+  // A device that renders again what it had queued (see Device::rewrite_from) first moves the
+  // count of rendered frames back by `frames`; while no render runs.
+  void rewind(std::uint64_t frames);
 
  private:
+  class OutsideVoices;
+  std::uint64_t frames_of(std::chrono::microseconds span) const;
   void start_service_locked();
   void restart_if_silent();
   void check_devices();

@@ -59,6 +59,29 @@ class Manual final : public Device, public ManualDevice {
   }
   // Without a server's queue: what renders is heard at once.
   bool holds_ends() const override { return delay_ == 0; }
+  // With one, what is queued and not heard can be rendered again, as a sound server takes back
+  // what its queue holds.
+  bool rewrites() const override { return delay_ > 0; }
+  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) override {
+    const std::uint64_t rendered = engine_->frames_rendered();
+    if (frame > rendered || rendered - frame + margin > delay_frames()) return false;
+    const std::uint64_t back = rendered - frame;
+    change();
+    engine_->rewind(back);
+    const std::size_t ch = static_cast<std::size_t>(format_.channels);
+    std::vector<float> again(static_cast<std::size_t>(back) * ch);
+    for (std::size_t done = 0; done < back;) {
+      const std::size_t n = std::min<std::size_t>(chunk_frames, back - done);
+      engine_->render(&again[done * ch], n);
+      done += n;
+    }
+    if (keep_) {
+      std::lock_guard lock(mutex_);
+      const std::size_t n = std::min(output_.size(), again.size());
+      std::copy(again.end() - static_cast<std::ptrdiff_t>(n), again.end(), output_.end() - static_cast<std::ptrdiff_t>(n));
+    }
+    return true;
+  }
   std::uint64_t delay_frames() const override {
     return std::min<std::uint64_t>(delay_, rendered_.load() - queued_from_.load());
   }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace audio {
 
@@ -80,9 +81,7 @@ class Pulse final : public PulseOutput {
     corked_ = idle;
     if (!idle) {
       // What was queued before the pause is stale: the next sound starts at once.
-      hold_ = true;
-      finish(pa_stream_flush(stream_, &Pulse::operation_done, this));
-      hold_ = false;
+      flush();
       write(pa_stream_writable_size(stream_));
     }
     finish(pa_stream_cork(stream_, idle ? 1 : 0, &Pulse::operation_done, this));
@@ -90,12 +89,29 @@ class Pulse final : public PulseOutput {
 
   void restart(const std::function<void()>& change) override {
     Lock lock(loop_);
-    // Nothing is written while the flush is on its way, so that nothing new is lost with it.
-    hold_ = true;
-    finish(pa_stream_flush(stream_, &Pulse::operation_done, this));
+    flush();
     change();
-    hold_ = false;
     write(pa_stream_writable_size(stream_));
+  }
+
+  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) override {
+    Lock lock(loop_);
+    const std::uint64_t rendered = engine_.frames_rendered();
+    // Only what was written since the last flush lies in the queue, as rendered.
+    if (corked_ || frame < flushed_at_ || frame > rendered) return false;
+    const std::uint64_t back = rendered - frame;
+    if (back + margin > delay_frames()) return false;
+    change();
+    engine_.rewind(back);
+    if (back > 0) {
+      // Written over the old frames: the write index goes back to `frame` and on to where it was.
+      std::vector<float> again(static_cast<std::size_t>(back) * channels);
+      engine_.render(again.data(), static_cast<std::size_t>(back));
+      const std::size_t bytes = again.size() * sizeof(float);
+      pa_stream_write(stream_, again.data(), bytes, nullptr, -static_cast<std::int64_t>(bytes), PA_SEEK_RELATIVE);
+    }
+    write(pa_stream_writable_size(stream_));
+    return true;
   }
 
   bool lost() const override {
@@ -125,6 +141,15 @@ class Pulse final : public PulseOutput {
     while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
     pa_operation_unref(op);
     return true;
+  }
+
+  // The lock held: drops what the server holds and has not played. Nothing is written while the
+  // flush is on its way, so that nothing new is lost with it.
+  void flush() {
+    hold_ = true;
+    finish(pa_stream_flush(stream_, &Pulse::operation_done, this));
+    hold_ = false;
+    flushed_at_ = engine_.frames_rendered();
   }
 
   // Mainloop thread (or the lock held): renders what the server has room for.
@@ -176,6 +201,7 @@ class Pulse final : public PulseOutput {
   const int forced_rate_;
   bool corked_ = true;
   bool hold_ = false;  // under the mainloop's lock
+  std::uint64_t flushed_at_ = 0;  // the engine's output frame at the last flush
 };
 
 }  // namespace

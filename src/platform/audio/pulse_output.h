@@ -25,6 +25,10 @@ class PulseOutput {
   virtual void restart(const std::function<void()>& change) = 0;
   // Frames given to the server and not yet heard.
   virtual std::uint64_t delay_frames() const = 0;
+  // Makes `change` and writes again from the engine's output frame `frame` on, over what was
+  // queued from there, when the listener is still `margin` frames or more before it (the
+  // server takes back what its sink had taken of it); false, changing nothing, when it is not.
+  virtual bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) = 0;
   // The server ended or dropped the stream. (A sink that goes away is not a loss: the server
   // moves the stream to its default sink itself.)
   virtual bool lost() const = 0;

@@ -100,11 +100,18 @@ class SdlDevice final : public Device {
   bool holds_ends() const override { return !paced(); }
   void set_idle(bool idle) override {
     if (pulse_) pulse_->set_idle(idle);
-    if (out_ != 0) SDL_PauseAudioDevice(out_, idle ? 1 : 0);
+    // Only a change: pausing or starting takes SDL's lock, which the render holds while it
+    // waits at an end for the answer that this very call may be part of.
+    if (out_ != 0 && idle != out_paused_) SDL_PauseAudioDevice(out_, idle ? 1 : 0);
+    out_paused_ = idle;
   }
   void restart_output(const std::function<void()>& change) override {
     if (pulse_) pulse_->restart(change);
     else change();
+  }
+  bool rewrites() const override { return pulse_ != nullptr; }
+  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) override {
+    return pulse_ && pulse_->rewrite_from(frame, margin, change);
   }
   // SDL's own queue: the period being played and the one being filled.
   std::uint64_t delay_frames() const override { return pulse_ ? pulse_->delay_frames() : out_ != 0 ? 2 * period_frames : 0; }
@@ -139,6 +146,7 @@ class SdlDevice final : public Device {
                 &have, error, rate ? 0 : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (out_ == 0) return false;
     out_format_ = {have.freq, have.channels};
+    out_paused_ = true;
     return true;  // paused until the engine starts it (set_idle)
   }
 
@@ -252,6 +260,7 @@ class SdlDevice final : public Device {
   Engine* engine_ = nullptr;
   bool audio_started_ = false;
   SDL_AudioDeviceID out_ = 0;
+  bool out_paused_ = true;  // SDL opens a device paused
   std::unique_ptr<PulseOutput> pulse_;
   SDL_AudioDeviceID in_ = 0;
   Format out_format_;

@@ -51,6 +51,11 @@ void CdPlayback::pump() {
   }
 }
 
+void CdPlayback::prime(std::size_t frames) {
+  while (ring_.readable() < frames && step()) {
+  }
+}
+
 void CdPlayback::reader_loop() {
   std::unique_lock lock(stop_mutex_);
   while (!stop_ && !input_done_.load()) {

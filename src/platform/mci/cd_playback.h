@@ -30,6 +30,8 @@ class CdPlayback final : public audio::Voice {
   void start(bool own_thread);
   // Reads until the ring is full or the range is read (service thread, no own thread).
   void pump();
+  // Before start: reads until the ring holds `frames` or the range is read.
+  void prime(std::size_t frames);
 
   // Everything was read and mixed; heard() once the listener has heard the last frame.
   bool finished() const { return finished_.load(); }

@@ -71,17 +71,15 @@ class CdAudioDevice final : public Device, public audio::Client {
       drop_playback();
       set_mode(Mode::stopped);
       notices_->failed();
-    } else if (const bool holds = playback_->finished() && audio::engine().holds_ends(); holds || playback_->heard()) {
-      // The range has ended when its last frame was heard, not when it was mixed; where the
-      // output holds at the end, as soon as it was mixed, so that the next range follows it.
-      // Told before the voice leaves: the output must not run on between the two.
+    } else if (playback_->finished() && audio::engine().end_due(playback_->last_frame_at())) {
+      // The range has ended when its last frame was heard, or where the output can follow it
+      // with the next range at once, when it was mixed or a moment before it is heard. Told
+      // before the voice leaves: the output must not run on between the two.
       position_ = range_to_;
-      if (holds) audio::engine().end_told(playback_->last_frame_at());
+      audio::engine().end_told(playback_->last_frame_at());
       drop_playback(true);
       set_mode(Mode::stopped);
       notices_->ended();
-    } else if (playback_->finished()) {
-      audio::engine().wake_at(playback_->last_frame_at());
     }
   }
 
@@ -207,7 +205,10 @@ class CdAudioDevice final : public Device, public audio::Client {
     threaded_ = !audio::engine().virtual_time();
     playback_ = std::make_unique<CdPlayback>(*disc_, from, to, audio::engine().output_format());
     playback_->set_muted(muted_);
-    if (!threaded_) playback_->pump();
+    // What a sound server takes at once is read before the range starts, so that a range that
+    // follows the one before in the server's queue has its sound there.
+    if (threaded_) playback_->prime(audio::engine().output_format().rate / 2);
+    else playback_->pump();
     playback_->start(threaded_);
     audio::engine().add_voice(playback_.get());
     set_mode(Mode::playing);

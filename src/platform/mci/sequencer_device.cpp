@@ -55,6 +55,11 @@ class SequencerVoice final : public audio::Voice {
   std::size_t ready() const noexcept override {
     return complete_.load(std::memory_order_acquire) ? SIZE_MAX : ring_.readable();
   }
+  // The end of the range is the end of the sequence by its tempo map: the synthesizer's release
+  // after it is not played, so that what plays next starts where the music ends.
+  std::size_t ends_after() const noexcept override {
+    return complete_.load(std::memory_order_acquire) ? ring_.readable() : SIZE_MAX;
+  }
   std::size_t room() const { return ring_.writable() > history_frames ? ring_.writable() - history_frames : 0; }
   std::size_t readable() const { return ring_.readable(); }
   // Only while the voice is not in the engine: the last `frames` mixed are mixed again.
@@ -146,7 +151,7 @@ class SequencerDevice final : public Device, public audio::Client {
   ~SequencerDevice() override {
     audio::engine().remove_client(this);
     std::lock_guard lock(mutex_);
-    if (voice_) audio::engine().remove_voice(voice_.get());
+    if (voice_ && mode_ == Mode::playing) audio::engine().remove_voice(voice_.get());
     Synthesizer::give_back(std::move(synth_));
   }
   void start_service() { audio::engine().add_client(this); }
@@ -190,14 +195,14 @@ class SequencerDevice final : public Device, public audio::Client {
       return;
     }
     fill(ring_frames);
-    // The range has ended when its last frame was heard, not when it was mixed.
-    if (voice_->mixed() >= static_cast<std::uint64_t>(end_frame_ - start_frame_)) {
-      if (audio::engine().frames_played() >= voice_->last_frame_at()) {
-        end_range();
-        notices_->ended();
-      } else {
-        audio::engine().wake_at(voice_->last_frame_at());
-      }
+    // The range has ended when its last frame was heard, or where the output can follow it with
+    // what plays next at once, when it was mixed or a moment before it is heard. Told before
+    // the voice leaves: the output must not run on between the two.
+    if (voice_->mixed() >= static_cast<std::uint64_t>(end_frame_ - start_frame_) &&
+        audio::engine().end_due(voice_->last_frame_at())) {
+      audio::engine().end_told(voice_->last_frame_at());
+      end_range(true);
+      notices_->ended();
     }
   }
 
@@ -286,11 +291,12 @@ class SequencerDevice final : public Device, public audio::Client {
     mode_ = Mode::playing;
   }
 
-  // Ends the range in progress where it stands (heard), silencing what still sounds.
-  void end_range() {
+  // Ends the range in progress where it stands (heard), silencing what still sounds; `ended`:
+  // it was played to its end, whose last frames may still be on their way.
+  void end_range(bool ended = false) {
     if (mode_ == Mode::stopped) return;
-    position_us_ = position_us();
-    if (mode_ == Mode::playing) audio::engine().remove_voice(voice_.get());
+    position_us_ = ended ? to_us_ : position_us();
+    if (mode_ == Mode::playing) audio::engine().remove_voice(voice_.get(), ended);
     synth_->silence();
     mode_ = Mode::stopped;
     changed_.notify_all();

@@ -132,18 +132,15 @@ class WaveDevice final : public Device, public audio::Client {
     }
     if (playback_) {
       playback_->fill(content_);
-      // The range has ended when its last frame was heard, not when it was mixed.
-      // Where the output holds at the end, as soon as it was mixed, so that what plays next
-      // follows it.
-      if (const bool holds = playback_->finished() && audio::engine().holds_ends(); holds || playback_->heard()) {
+      // The range has ended when its last frame was heard, or where the output can follow it
+      // with what plays next at once, when it was mixed or a moment before it is heard.
+      if (playback_->finished() && audio::engine().end_due(playback_->last_frame_at())) {
         // Told before the voice leaves: the output must not run on between the two.
         const sf_count_t at = playback_->end();
-        if (holds) audio::engine().end_told(playback_->last_frame_at());
+        audio::engine().end_told(playback_->last_frame_at());
         stop_playback(false, true);
         position_ = at;
         notices_->ended();
-      } else if (playback_->finished()) {
-        audio::engine().wake_at(playback_->last_frame_at());
       }
     }
     if (recording_ && audio::engine().capture_lost(this)) {

@@ -195,3 +195,72 @@ TEST_F(SequencerPlay, BehindAServerQueuePositionsAndTheEndAreWhatWasHeard) {
   EXPECT_EQ(notices, (std::vector<Notice>{{MCI_NOTIFY_SUCCESSFUL, id()}}));
   EXPECT_EQ(position(), 2000);
 }
+
+namespace {
+
+// The parameter: the frames of the output's queue (0: what renders is heard at once).
+class SequencerJoins : public SequencerFixture, public ::testing::WithParamInterface<std::uint64_t> {
+ protected:
+  void SetUp() override {
+    SequencerFixture::SetUp();
+    if (GetParam() > 0) {
+      mci::close_all();
+      output_ = audio::use_manual_device(rate, 2, GetParam());
+    }
+  }
+  // Lets time pass until the next notice.
+  void await_notice() {
+    const std::size_t before = notices.size();
+    for (int i = 0; i < 1000 && notices.size() == before; ++i) advance(7);
+    ASSERT_GT(notices.size(), before);
+  }
+};
+
+// As the console plays a list (the notice, then stop, close, open and play the next) and repeats
+// one file (the notice, then seek to the start and play): the music follows on from one file to
+// the next with nothing between but the organ's onset, and each plays to its end. (The
+// synthesizer's release after the end of a file is not played.)
+TEST_P(SequencerJoins, AListAndARepeatPlayBackToBack) {
+  TrackWriter a;
+  a.program(0, 19).note(0, tick(500), 60).end(tick(500));
+  TrackWriter b;
+  b.program(0, 19).note(0, tick(300), 67).end(tick(300));
+  const std::string first = write("a.mid", midi_file(0, ppq, {a})), second = write("b.mid", midi_file(0, ppq, {b}));
+  output_->take_output();
+  for (const std::string& file : {first, second}) {
+    ASSERT_EQ(open(file), 0u);
+    ASSERT_EQ(send("play mymidi notify"), 0u);
+    await_notice();
+    if (file == first) {
+      EXPECT_EQ(send("stop mymidi"), 0u);
+      EXPECT_EQ(send("close mymidi"), 0u);
+    }
+  }
+  EXPECT_EQ(send("seek mymidi to start"), 0u);
+  ASSERT_EQ(send("play mymidi notify"), 0u);
+  await_notice();
+  EXPECT_EQ(send("close mymidi"), 0u);
+  advance(300);
+
+  // What was rendered from the first play on: the organ starts from silence at each file's
+  // start (the synthesizer's onset), and the joins hold no more silence than that.
+  const std::vector<float> out = output_->take_output();
+  auto quiet = [&](std::size_t i) { return std::fabs(out[i * 2]) <= 1e-4f; };
+  std::size_t onset = 0, last_loud = 0;
+  while (onset < out.size() / 2 && quiet(onset)) ++onset;
+  for (std::size_t i = onset; i < out.size() / 2; ++i)
+    if (!quiet(i)) last_loud = i;
+  EXPECT_NEAR(static_cast<double>(last_loud + 1), 1.1 * rate, rate / 1000.0) << "the files' lengths";
+  std::size_t run = 0, longest = 0;
+  for (std::size_t i = onset; i <= last_loud; ++i) {
+    run = quiet(i) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LE(longest, onset + 16) << "silence at a join (the onset is " << onset << " frames)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SequencerJoins, ::testing::Values(0, 4410), [](const auto& info) {
+  return info.param == 0 ? std::string("Straight") : std::string("BehindAQueue");
+});
+
+}  // namespace

@@ -225,17 +225,24 @@ void Synthesizer::set_rate(int rate) {
 // of its last block first: a block is rendered and dropped after each step, so that nothing
 // from before sounds after. (A reset alone lets notes ring out their release, and resetting
 // before the voices are gone leaves the effects ringing.)
+// The synthesizer takes events at the start of its blocks: the rest of the block it is in is
+// dropped too, so that a note at the first frame of what is rendered next sounds at once (a
+// list's next file starts right where the last one ended).
 void Synthesizer::reset() {
   fluid_synth_all_sounds_off(synth_, -1);
   drop_block();
   fluid_synth_system_reset(synth_);
   drop_block();
+  const auto block = static_cast<std::uint64_t>(fluid_synth_get_internal_bufsize(synth_));
+  if (const std::uint64_t into = rendered_ % block; into != 0) drop(static_cast<int>(block - into));
 }
 
-void Synthesizer::drop_block() {
-  const int block = fluid_synth_get_internal_bufsize(synth_);
-  std::vector<float> dropped(2 * static_cast<std::size_t>(block));
-  fluid_synth_write_float(synth_, block, dropped.data(), 0, 2, dropped.data(), 1, 2);
+void Synthesizer::drop_block() { drop(fluid_synth_get_internal_bufsize(synth_)); }
+
+void Synthesizer::drop(int frames) {
+  std::vector<float> dropped(2 * static_cast<std::size_t>(frames));
+  fluid_synth_write_float(synth_, frames, dropped.data(), 0, 2, dropped.data(), 1, 2);
+  rendered_ += static_cast<std::uint64_t>(frames);
 }
 
 void Synthesizer::silence() { fluid_synth_all_sounds_off(synth_, -1); }
@@ -268,6 +275,7 @@ void Synthesizer::chase(const MidiSong& song, std::size_t end) {
 
 void Synthesizer::render(float* stereo, std::size_t frames) {
   fluid_synth_write_float(synth_, static_cast<int>(frames), stereo, 0, 2, stereo, 1, 2);
+  rendered_ += frames;
 }
 
 }  // namespace mci

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,7 @@ class Synthesizer {
   Synthesizer() = default;
   MCIERROR load(const std::string& soundfont, int rate);
   void drop_block();
+  void drop(int frames);
 
   struct _fluid_hashtable_t* settings_ = nullptr;
   struct _fluid_synth_t* synth_ = nullptr;
@@ -68,6 +70,7 @@ class Synthesizer {
   bool keeper_half_ = false;  // which half of its channels holds the current song's set
   std::string soundfont_;
   int rate_ = 0;
+  std::uint64_t rendered_ = 0;  // frames rendered since the synthesizer was made
 };
 
 }  // namespace mci

@@ -9,6 +9,10 @@ to its sound card. The end-to-end cases call it through the functions of disk_au
       Whether any sample is louder than <level> (full scale is 1).
   disk_audio.py count <pipe> <count file>
       Reads the pipe to its end, keeping in <count file> how many frames were not silence.
+  disk_audio.py joins <raw file> <Hz>:<seconds> [...]
+      Whether the sound, from its first sample to its last, lasts the tracks' seconds together
+      (within a few frames), holds no run of silence (more than 4 frames at 48 kHz), and each
+      track's stretch holds its tone within 3 %.
 """
 import array
 import sys
@@ -49,6 +53,40 @@ def peak(path, level):
     return loudest > float(level)
 
 
+def frequency(part):
+    crossings = sum(1 for x, y in zip(part, part[1:]) if (x < 0) != (y < 0))
+    return crossings / 2 / (len(part) / RATE)
+
+
+def joins(path, *spec):
+    left = samples(path)[0::2]
+    loud = [i for i, v in enumerate(left) if abs(v) > 1e-4]
+    if not loud:
+        sys.exit("silence")
+    first, end = loud[0], loud[-1] + 1
+    tracks = [(float(t.split(":")[0]), float(t.split(":")[1])) for t in spec]
+    wanted = sum(seconds for _, seconds in tracks)
+    good = abs((end - first) - wanted * RATE) <= 8
+    silences, run = [], 0
+    for i in range(first, end):
+        if abs(left[i]) <= 1e-4:
+            run += 1
+            continue
+        if run > 4:
+            silences.append("%d frames at %.4f s" % (run, (i - run - first) / RATE))
+        run = 0
+    good = good and not silences
+    said, at = [], first
+    for hz, seconds in tracks:
+        got = frequency(left[at + int(0.05 * RATE): at + int((seconds - 0.05) * RATE)])
+        said.append("%.1f Hz (%.0f wanted)" % (got, hz))
+        good = good and abs(got - hz) < hz * 0.03
+        at += int(seconds * RATE)
+    print("  %d frames of sound (%.4f s) for %.4f s of tracks; silences inside: %s; tones: %s" % (
+        end - first, (end - first) / RATE, wanted, ", ".join(silences) or "none", ", ".join(said)))
+    return good
+
+
 def count(pipe, status):
     frames = 0
     with open(pipe, "rb") as source:
@@ -64,7 +102,7 @@ def count(pipe, status):
 
 
 if __name__ == "__main__":
-    verbs = {"tones": tones, "peak": peak, "count": count}
+    verbs = {"tones": tones, "peak": peak, "count": count, "joins": joins}
     if len(sys.argv) < 3 or sys.argv[1] not in verbs:
         sys.exit(__doc__)
     sys.exit(0 if verbs[sys.argv[1]](*sys.argv[2:]) else 1)

@@ -9,6 +9,10 @@ disk_tones() { python3 "$disk_audio_reader" tones "$@"; }
 # disk_louder_than <raw file> <level>: some sample is louder than <level> (full scale 1).
 disk_louder_than() { python3 "$disk_audio_reader" peak "$@"; }
 
+# disk_joins <raw file> <Hz>:<seconds> [...]: the sound lasts the tracks' seconds together, has
+# no run of silence, and each track's stretch holds its tone.
+disk_joins() { python3 "$disk_audio_reader" joins "$@"; }
+
 # start_frame_counter <pipe>: SDL's disk driver is to write into the pipe <pipe>; without pacing
 # it writes as fast as it is read, so a reader counts the frames that are not silence as they
 # come and keeps the running count in <pipe>.count. The reader's process in $frame_counter.
@@ -47,6 +51,28 @@ with open(folder + "/disc.bin", "wb") as data:
         sheet += "  TRACK %02d AUDIO\n    INDEX 01 %02d:%02d:00\n" % (n, start // 60, start % 60)
         start += seconds
 with open(folder + "/disc.cue", "w") as cue:
+    cue.write(sheet)
+PY
+}
+
+# tone_rip <folder> <sectors> [...]: an album rip in <folder> (album.cue and one WAV a track,
+# 44.1 kHz), track n a tone of 441·n Hz lasting its <sectors> (1/75 s each), every track starting
+# at phase 0.
+tone_rip() {
+  python3 - "$@" <<'PY'
+import math, struct, sys, wave
+folder, lengths = sys.argv[1], [int(s) for s in sys.argv[2:]]
+sheet = ""
+for n, sectors in enumerate(lengths, 1):
+    name = "track%02d.wav" % n
+    with wave.open(folder + "/" + name, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(44100)
+        w.writeframes(b"".join(struct.pack("<hh", v, v) for v in
+                               (int(12000 * math.sin(2 * math.pi * 441 * n * i / 44100)) for i in range(588 * sectors))))
+    sheet += 'FILE "%s" WAVE\n  TRACK %02d AUDIO\n    INDEX 01 00:00:00\n' % (name, n)
+with open(folder + "/album.cue", "w") as cue:
     cue.write(sheet)
 PY
 }

@@ -301,9 +301,10 @@ void Engine::service_loop() {
   }
 }
 
-// Audio thread: while it waits (for the service thread, for an answer), the render holds no voice,
-// so that removing one does not wait for it (the end of a voice is told from the service thread,
-// which removes the voice before the answer can come).
+// Audio thread: while it sleeps in a wait (for the service thread, for an answer), the render
+// holds no voice, so that removing one does not wait for it (the end of a voice is told from the
+// service thread, which removes the voice before the answer can come). Voices are looked at only
+// outside such a sleep.
 class Engine::OutsideVoices {
  public:
   explicit OutsideVoices(State& s) : s_(s) { s_.in_render.store(false); }
@@ -320,11 +321,10 @@ class Engine::OutsideVoices {
 // voices on.
 void Engine::wait_for_voices(std::size_t frames) {
   std::size_t have = s_->fewest_ready();
-  if (have >= frames) return;
-  OutsideVoices outside(*s_);
   auto moved = std::chrono::steady_clock::now();
   while (have < frames) {
     {
+      OutsideVoices outside(*s_);
       std::unique_lock lock(s_->wake_mutex);
       if (s_->stop_service) return;
       const std::uint64_t seen = s_->rounds;
@@ -353,12 +353,12 @@ void Engine::rest_while_silent(std::size_t frames) {
 // Audio thread, on an output no clock paces: at a voice's end, the owner is woken to tell the
 // end and the output waits for its answer (a voice added), or at most a moment.
 void Engine::wait_for_answer() {
-  OutsideVoices outside(*s_);
   const auto since = std::chrono::steady_clock::now();
   auto waiting = [&] {
     return (s_->nearest_end() == 0 || s_->answer_due.load()) && std::chrono::steady_clock::now() - since < answer_wait;
   };
   while (waiting()) {
+    OutsideVoices outside(*s_);
     std::unique_lock lock(s_->wake_mutex);
     if (s_->stop_service) return;
     s_->wake_flag = true;

@@ -256,6 +256,7 @@ for i in $(seq "$offline_runs"); do
   run render.kelvox "${unpaced[@]}" "$mci" "open \"$mid\" type sequencer alias m" "play m wait" "close m"
   has timidity && run render.timidity timidity -Ow -o "$work/render.wav" "$mid"
   has fluidsynth && run render.fluidsynth fluidsynth -ni -q -r "$rate" -F "$work/render.wav" "$soundfont" "$mid"
+  [ -x "$build/bench_synth_floor" ] && run render.floor "$build/bench_synth_floor" "$soundfont" "$mid" "$rate"
 done
 if [ -s "$work/wav600.kelvox" ]; then
   c10=$(median wav10.kelvox 1) c600=$(median wav600.kelvox 1)
@@ -269,6 +270,12 @@ for p in kelvox timidity fluidsynth; do
 done
 echo "$line"
 echo "  console/TiMidity $(ratio "$(median render.kelvox 1)" "$(median render.timidity 1)"), console/fluidsynth $(ratio "$(median render.kelvox 1)" "$(median render.fluidsynth 1)") (goal <= 0.75x)"
+# The synthesizer library's own cost, on the console's settings (bench/peers/synth_floor.cpp):
+# what no program rendering with it goes below, and what the console adds above it.
+if [ -s "$work/render.floor" ]; then
+  k=$(median render.kelvox 1) f=$(median render.floor 1)
+  echo "  the synthesizer's floor (a twenty-line program on the library): $f s, $(ratio "$f" "$(median render.fluidsynth 1)") of fluidsynth's; the console above it: $(echo "$k $f" | awk '{printf "%+.3f s (%+.1f %%)", $1 - $2, 100 * ($1 - $2) / $2}')"
+fi
 
 # ---- one full repaint of the face --------------------------------------------------------------
 # The headless backend's frame, at the display's 32 and 8 bits: CPU time, so that the other

@@ -1,6 +1,7 @@
 // Playing MIDI files through the sequencer device and the synthesizer: lengths and positions
 // in milliseconds, the end notice when the music ends, seeking with the state in force at the
 // target, and sound where notes play and silence where none do.
+#include "platform/mci/sequencer_synth.h"
 #include "sequencer/sequencer_fixture.h"
 
 namespace {
@@ -264,3 +265,45 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SequencerJoins, ::testing::Values(0, 4410), []
 });
 
 }  // namespace
+
+// The synthesizer loads only the presets of the programs a song selects (in every bank), and a
+// kept one serves the next song only when it has all of that song's. The song below falls back
+// on presets the soundfont lacks (a bank it does not have, a drum kit it does not have): those
+// must be there too. A synthesizer loaded for every program and one loaded for just the song's
+// render it alike to the sample; after a song that used the piano alone, the song gets a
+// synthesizer of its own, which differs from a kept one only in its effects' phase (far below
+// what another instrument would make).
+TEST_F(SequencerPlay, ASongSoundsTheSameWhicheverSongLoadedTheSynthesizer) {
+  TrackWriter every;  // selects every program and plays nothing
+  for (int p = 0; p < 128; ++p) every.program(0, p, p % 16 == 9 ? 0 : p % 16);
+  every.end(tick(100));
+  TrackWriter same;  // the song's programs, no notes
+  same.control(0, 0, 5).program(0, 40).program(0, 19, 1).program(0, 99, 9).end(tick(100));
+  TrackWriter piano;
+  piano.program(0, 0).end(tick(100));
+  TrackWriter song;
+  song.control(0, 0, 5).program(0, 40).program(0, 19, 1).program(0, 99, 9);
+  song.note(tick(100), tick(600), 64).note(tick(100), tick(600), 55, 1).note(tick(100), tick(300), 38, 9);
+  song.end(tick(1000));
+  const std::string song_path = write("song.mid", midi_file(0, ppq, {song}));
+  auto render_after = [&](const char* name, const TrackWriter& first) {
+    mci::Synthesizer::forget_kept();
+    EXPECT_EQ(open(write(name, midi_file(0, ppq, {first}))), 0u);
+    EXPECT_EQ(send("close mymidi"), 0u);  // its synthesizer is kept
+    EXPECT_EQ(open(song_path), 0u);
+    output_->take_output();
+    EXPECT_EQ(send("play mymidi"), 0u);
+    advance(1000);
+    EXPECT_EQ(send("close mymidi"), 0u);
+    return output_->take_output();
+  };
+  const std::vector<float> on_every = render_after("every.mid", every);
+  const std::vector<float> on_same = render_after("same.mid", same);
+  const std::vector<float> on_its_own = render_after("piano.mid", piano);
+  ASSERT_EQ(on_every.size(), on_its_own.size());
+  EXPECT_GT(peak(on_every, 100, 600), audible);
+  EXPECT_TRUE(on_every == on_same) << "the song sounds otherwise on a synthesizer loaded for its programs";
+  float most = 0.0f;
+  for (std::size_t i = 0; i < on_every.size(); ++i) most = std::max(most, std::fabs(on_every[i] - on_its_own[i]));
+  EXPECT_LT(most, 0.001f) << "the song sounds otherwise on a synthesizer of its own";
+}

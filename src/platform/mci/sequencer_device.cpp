@@ -483,7 +483,7 @@ std::unique_ptr<Device> open_sequencer_device(const OpenRequest& request, MCIERR
                        ? audio::engine().output_format().rate
                        : fallback_rate;
   MCIERROR e = 0;
-  auto synth = Synthesizer::take(soundfont_path(), rate, &e);
+  auto synth = Synthesizer::take(soundfont_path(), rate, song, &e);
   if (!synth) {
     *error = e;
     return nullptr;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/mci/midi_file.h"
@@ -22,10 +23,14 @@ std::string soundfont_path();
 
 class Synthesizer {
  public:
-  // A synthesizer at `rate` with the soundfont loaded, reusing the one kept from the last
-  // device when it has the same soundfont. Null with *error set when the soundfont is missing
-  // or cannot be read.
-  static std::unique_ptr<Synthesizer> take(const std::string& soundfont, int rate, MCIERROR* error);
+  // A synthesizer at `rate` with the soundfont loaded for `song`, reusing the one kept from the
+  // last device when it has the same soundfont and the song's programs. Null with *error set
+  // when the soundfont is missing or cannot be read.
+  static std::unique_ptr<Synthesizer> take(const std::string& soundfont, int rate, const MidiSong& song,
+                                           MCIERROR* error);
+  // The program numbers a synthesizer for `song` has presets for (in every bank): those its
+  // program changes select, and 0.
+  static std::set<int> programs_of(const MidiSong& song);
   // Keeps the synthesizer for the next device (one is kept; it is silenced first).
   static void give_back(std::unique_ptr<Synthesizer> synth);
   // Drops the kept synthesizer (tests; memory).
@@ -56,7 +61,7 @@ class Synthesizer {
 
  private:
   Synthesizer() = default;
-  MCIERROR load(const std::string& soundfont, int rate);
+  MCIERROR load(const std::string& soundfont, int rate, const std::set<int>& programs);
   void drop_block();
   void drop(int frames);
 
@@ -69,6 +74,7 @@ class Synthesizer {
   int keeper_font_ = -1;
   bool keeper_half_ = false;  // which half of its channels holds the current song's set
   std::string soundfont_;
+  std::set<int> programs_;  // the program numbers whose presets were loaded
   int rate_ = 0;
   std::uint64_t rendered_ = 0;  // frames rendered since the synthesizer was made
 };

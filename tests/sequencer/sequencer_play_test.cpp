@@ -204,6 +204,9 @@ class SequencerJoins : public SequencerFixture, public ::testing::WithParamInter
  protected:
   void SetUp() override {
     SequencerFixture::SetUp();
+    // A synthesizer of its own: one kept from an earlier test may still ring with its reverb,
+    // which would be taken for the first file's sound.
+    mci::Synthesizer::forget_kept();
     if (GetParam() > 0) {
       mci::close_all();
       output_ = audio::use_manual_device(rate, 2, GetParam());

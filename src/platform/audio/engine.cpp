@@ -43,7 +43,7 @@ constexpr std::chrono::microseconds max_silent_rest = std::chrono::milliseconds(
 // through the message loop, the next play command and its first read) while the join is still
 // ahead of the listener, and a notice still within a moment of the end for a caller that plays
 // nothing next.
-constexpr auto join_lead = std::chrono::milliseconds(35);
+constexpr auto join_lead = std::chrono::milliseconds(30);
 // The queue is rewritten only from a frame at least this far ahead of the listener.
 constexpr auto rewrite_margin = std::chrono::milliseconds(5);
 

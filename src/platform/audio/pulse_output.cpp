@@ -2,7 +2,11 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -44,7 +48,11 @@ class Pulse final : public PulseOutput {
     if (!finish(pa_context_get_sink_info_by_name(context_, name.c_str(), &Pulse::sink_info, this)) || rate_ <= 0)
       return false;
     if (forced_rate_ > 0) rate_ = forced_rate_;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate_), channels};
+    // The sink's own sample format where it is 16-bit (most are): the server then mixes the
+    // stream as it comes instead of converting every sample; the engine's floats are turned
+    // into it here.
+    const pa_sample_spec spec{sixteen_ ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate_),
+                              channels};
     // The sound server's mixer shows a named music player (the icon comes from the
     // environment's PULSE_PROP_application.icon_name, which libpulse reads itself).
     pa_proplist* props = pa_proplist_new();
@@ -105,9 +113,9 @@ class Pulse final : public PulseOutput {
     engine_.rewind(back);
     if (back > 0) {
       // Written over the old frames: the write index goes back to `frame` and on to where it was.
-      std::vector<float> again(static_cast<std::size_t>(back) * channels);
-      engine_.render(again.data(), static_cast<std::size_t>(back));
-      const std::size_t bytes = again.size() * sizeof(float);
+      const std::size_t bytes = static_cast<std::size_t>(back) * frame_bytes();
+      std::vector<unsigned char> again(bytes);
+      render(again.data(), static_cast<std::size_t>(back));
       pa_stream_write(stream_, again.data(), bytes, nullptr, -static_cast<std::int64_t>(bytes), PA_SEEK_RELATIVE);
     }
     write(pa_stream_writable_size(stream_));
@@ -154,15 +162,38 @@ class Pulse final : public PulseOutput {
 
   // Mainloop thread (or the lock held): renders what the server has room for.
   void write(std::size_t bytes) {
-    const std::size_t frame_bytes = channels * sizeof(float);
+    const std::size_t frame_bytes = this->frame_bytes();
     while (!hold_ && bytes >= frame_bytes) {
       void* data = nullptr;
       std::size_t size = bytes;
       if (pa_stream_begin_write(stream_, &data, &size) < 0 || !data || size < frame_bytes) return;
       size -= size % frame_bytes;
-      engine_.render(static_cast<float*>(data), size / frame_bytes);
+      render(data, size / frame_bytes);
       if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
       bytes -= size;
+    }
+  }
+
+  std::size_t frame_bytes() const { return channels * (sixteen_ ? sizeof(std::int16_t) : sizeof(float)); }
+
+  // Renders `frames` frames in the stream's format into `data`.
+  void render(void* data, std::size_t frames) {
+    if (sixteen_) render_sixteen(static_cast<std::int16_t*>(data), frames);
+    else engine_.render(static_cast<float*>(data), frames);
+  }
+
+  // Renders `frames` frames as 16-bit samples, a block of floats at a time, rounded to the
+  // nearest step and held within range.
+  void render_sixteen(std::int16_t* out, std::size_t frames) {
+    while (frames > 0) {
+      const std::size_t block = std::min(frames, scratch_frames);
+      engine_.render(scratch_.data(), block);
+      for (std::size_t i = 0; i < block * channels; ++i) {
+        const float v = std::clamp(scratch_[i] * 32768.0f, -32768.0f, 32767.0f);
+        out[i] = static_cast<std::int16_t>(std::lrint(v));
+      }
+      out += block * channels;
+      frames -= block;
     }
   }
 
@@ -188,7 +219,10 @@ class Pulse final : public PulseOutput {
   }
   static void sink_info(pa_context*, const pa_sink_info* info, int eol, void* self) {
     auto* p = static_cast<Pulse*>(self);
-    if (info && eol == 0) p->rate_ = static_cast<int>(info->sample_spec.rate);
+    if (info && eol == 0) {
+      p->rate_ = static_cast<int>(info->sample_spec.rate);
+      p->sixteen_ = info->sample_spec.format == PA_SAMPLE_S16NE;
+    }
     if (eol != 0) pa_threaded_mainloop_signal(p->loop_, 0);
   }
   static void writable(pa_stream*, std::size_t bytes, void* self) { static_cast<Pulse*>(self)->write(bytes); }
@@ -202,6 +236,9 @@ class Pulse final : public PulseOutput {
   bool corked_ = true;
   bool hold_ = false;  // under the mainloop's lock
   std::uint64_t flushed_at_ = 0;  // the engine's output frame at the last flush
+  bool sixteen_ = false;  // the stream carries 16-bit samples (the sink's own format)
+  static constexpr std::size_t scratch_frames = 1024;
+  std::array<float, scratch_frames * channels> scratch_{};  // mainloop thread (or its lock held)
 };
 
 }  // namespace

@@ -205,10 +205,11 @@ class CdAudioDevice final : public Device, public audio::Client {
     threaded_ = !audio::engine().virtual_time();
     playback_ = std::make_unique<CdPlayback>(*disc_, from, to, audio::engine().output_format());
     playback_->set_muted(muted_);
-    // What a sound server takes at once is read before the range starts, so that a range that
-    // follows the one before in the server's queue has its sound there.
-    if (threaded_) playback_->prime(audio::engine().output_format().rate / 2);
-    else playback_->pump();
+    // A range that answers the end of the one before, and so follows it in the output's queue,
+    // has what a sound server takes at once read before it starts. (A first play does not wait
+    // for a drive to spin up.)
+    if (!threaded_) playback_->pump();
+    else if (audio::engine().answer_pending()) playback_->prime(audio::engine().output_format().rate / 2);
     playback_->start(threaded_);
     audio::engine().add_voice(playback_.get());
     set_mode(Mode::playing);

@@ -397,7 +397,7 @@ std::uint64_t Engine::frames_of(std::chrono::microseconds span) const {
 
 void Engine::rewind(std::uint64_t frames) { s_->rendered.fetch_sub(std::min(frames, s_->rendered.load())); }
 
-bool Engine::answer_pending() const { return s_->answer_due.load(); }
+bool Engine::answer_pending() const { return s_->answer_due.load() && s_->answer_at.load() >= frames_played(); }
 
 std::size_t Engine::frames_to_end() const { return s_->nearest_end(); }
 bool Engine::answer_due() const { return s_->answer_due.load(); }

@@ -116,7 +116,7 @@ class Engine {
   // once); where it queues, the answer takes the place of the silence queued after the end, as
   // long as the listener has not reached it.
   void end_told(std::uint64_t frame);
-  // An end was told and no voice has answered it yet.
+  // An end was told, no voice has answered it yet, and the listener has not reached it.
   bool answer_pending() const;
 
   void add_client(Client* client);

@@ -29,34 +29,11 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 SDL_DISKAUDIOFILE=$rip_home/out.raw pl
 check "each track of the rip reached SDL's disk driver whole, with no silence at the joins" \
   disk_joins "$rip_home/out.raw" $rip_tracks
 
-if command -v pulseaudio >/dev/null && command -v parec >/dev/null; then
-  pa_dir=$work/rip-pulse
-  mkdir -p "$pa_dir/pulse"
-  # One rate for the server, as its sink's: a server that may switch rates starts its monitor
-  # only with the first stream, late.
-  printf 'default-sample-rate = 48000\nalternate-sample-rate = 48000\n' >"$pa_dir/pulse/daemon.conf"
-  # The sink first: the server takes clients once its socket is there.
-  HOME=$pa_dir XDG_CONFIG_HOME=$pa_dir XDG_RUNTIME_DIR=$pa_dir pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L "module-null-sink sink_name=rip rate=48000" \
-    -L "module-native-protocol-unix socket=$pa_dir/native auth-anonymous=1" >"$pa_dir/log" 2>&1 &
-  rip_pulse=$!
-  for _ in $(seq 50); do [ -S "$pa_dir/native" ] && break; sleep 0.1; done
-  PULSE_SERVER=unix:$pa_dir/native parec --raw --format=float32le --channels=2 --rate=48000 \
-    --latency-msec=20 -d rip.monitor >"$rip_home/monitor.raw" 2>/dev/null &
-  recorder=$!
-  # The recording runs before the console plays.
-  for _ in $(seq 50); do
-    [ -n "$(PULSE_SERVER=unix:$pa_dir/native pactl list source-outputs short 2>/dev/null)" ] && break
-    sleep 0.1
-  done
-  sleep 0.5
-  PULSE_SERVER=unix:$pa_dir/native SDL_AUDIODRIVER=pulseaudio play_rip "sound server"
-  kill "$recorder" 2>/dev/null
-  wait "$recorder" 2>/dev/null
+if start_sound_server "$work/rip-pulse"; then
+  SDL_AUDIODRIVER=pulseaudio play_rip "sound server"
+  stop_sound_server
   check "each track of the rip reached the sound server whole, with no silence at the joins" \
-    disk_joins "$rip_home/monitor.raw" $rip_tracks
-  kill "$rip_pulse" 2>/dev/null
-  wait "$rip_pulse" 2>/dev/null
+    disk_joins "$work/rip-pulse/monitor.raw" $rip_tracks
 fi
 [ -n "$console" ] && kill "$console" 2>/dev/null && wait "$console" 2>/dev/null
 console=

@@ -76,3 +76,40 @@ with open(folder + "/album.cue", "w") as cue:
     cue.write(sheet)
 PY
 }
+
+# start_sound_server <folder>: a PulseAudio server of our own in <folder> with a null sink at
+# 48 kHz, its monitor recorded into <folder>/monitor.raw (48 kHz stereo floats, as the disk
+# driver writes) from before anything plays. Exports PULSE_SERVER for the programs started next;
+# the server's process in $sound_server, the recorder's in $monitor_recorder. False without
+# pulseaudio or parec.
+start_sound_server() {
+  command -v pulseaudio >/dev/null && command -v parec >/dev/null || return 1
+  local dir=$1
+  mkdir -p "$dir/pulse"
+  # One rate for the server, as its sink's: a server that may switch rates starts its monitor
+  # only with the first stream, late.
+  printf 'default-sample-rate = 48000\nalternate-sample-rate = 48000\n' >"$dir/pulse/daemon.conf"
+  # The sink first: the server takes clients once its socket is there.
+  HOME=$dir XDG_CONFIG_HOME=$dir XDG_RUNTIME_DIR=$dir pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-null-sink sink_name=e2e rate=48000" \
+    -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" >"$dir/log" 2>&1 &
+  sound_server=$!
+  for _ in $(seq 50); do [ -S "$dir/native" ] && break; sleep 0.1; done
+  export PULSE_SERVER=unix:$dir/native
+  parec --raw --format=float32le --channels=2 --rate=48000 --latency-msec=20 -d e2e.monitor \
+    >"$dir/monitor.raw" 2>/dev/null &
+  monitor_recorder=$!
+  # The recording runs before the console plays.
+  for _ in $(seq 50); do
+    [ -n "$(pactl list source-outputs short 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+}
+
+# stop_sound_server: ends the recording and the server.
+stop_sound_server() {
+  kill "$monitor_recorder" "$sound_server" 2>/dev/null
+  wait "$monitor_recorder" "$sound_server" 2>/dev/null
+  unset PULSE_SERVER sound_server monitor_recorder
+}

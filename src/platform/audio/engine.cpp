@@ -457,13 +457,23 @@ void Engine::add_voice(Voice* voice) {
       insert();
     } else if (answering && s_->device->holds_ends() && at >= s_->rendered.load()) {
       insert();
-    } else if (!(answering && s_->device->rewrites() && s_->device->rewrite_from(at, frames_of(rewrite_margin), insert))) {
+    } else if (!(answering && s_->device->rewrites() && fed_for_rewrite(voice, at) &&
+                 s_->device->rewrite_from(at, frames_of(rewrite_margin), insert))) {
       s_->device->restart_output(insert);
     }
     s_->answer_due = false;
   }
   wake();
   s_->served_cv.notify_all();  // an unpaced output resting in silence mixes it at once
+}
+
+// The voice answering an end at output frame `at` has the frames to render again from there
+// (what the output queued after the end, and a little more) ready: else it would be rendered
+// with holes, and it starts from silence instead.
+bool Engine::fed_for_rewrite(const Voice* voice, std::uint64_t at) const {
+  const std::uint64_t rendered = s_->rendered.load();
+  const std::uint64_t again = rendered > at ? rendered - at : 0;
+  return voice->ready() >= again + frames_of(rewrite_margin);
 }
 
 void Engine::restart_if_silent() {

@@ -171,6 +171,7 @@ class Engine {
  private:
   class OutsideVoices;
   std::uint64_t frames_of(std::chrono::microseconds span) const;
+  bool fed_for_rewrite(const Voice* voice, std::uint64_t at) const;
   void start_service_locked();
   void restart_if_silent();
   void check_devices();

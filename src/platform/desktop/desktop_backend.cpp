@@ -310,7 +310,14 @@ class DesktopBackend : public Backend {
     // A drive plugged in or taken away shows in the device folder; the windows hear of it
     // without anyone polling.
     devices_.addPath(QStringLiteral("/dev"));
-    accessibility::watch_activation();
+    // The accessibility bridge reaches for the session bus when it is first asked: it starts
+    // once the loop runs, with the first window up (as a bare window's does when it shows), and
+    // the console then hears whether a screen reader listens.
+    QTimer::singleShot(0, [this] {
+      accessibility_ready_ = true;
+      accessibility::watch_activation();
+      if (accessibility::active()) screen_reader_changed();
+    });
     QObject::connect(&devices_, &QFileSystemWatcher::directoryChanged, [] { device_nodes_changed(); });
   }
 
@@ -487,7 +494,7 @@ class DesktopBackend : public Backend {
     return !display_gone_ && media_.publish(now);
   }
 
-  bool accessibility_active() override { return accessibility::active(); }
+  bool accessibility_active() override { return accessibility_ready_ && accessibility::active(); }
   void accessible_event(HWND hwnd, DWORD event) override { accessibility::changed(hwnd, event); }
 
   // The face of a top-level window that is shown, or null.
@@ -539,6 +546,7 @@ class DesktopBackend : public Backend {
   std::unique_ptr<QSocketNotifier> end_signals_;
   QFileSystemWatcher devices_;
   bool display_gone_ = false;
+  bool accessibility_ready_ = false;  // the loop has run: the bridge may start
 };
 
 void on_toolkit_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {

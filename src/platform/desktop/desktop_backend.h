@@ -16,9 +16,10 @@ void install_desktop_backend(int& argc, char** argv);
 
 namespace platform {
 
-// When a console of this user already runs (it holds the media session on the session bus),
-// hands it `arguments`, this process's files (possibly none), asks it to come forward, and
-// returns true: this process then ends.
+// When a console of this user already runs (it holds a lock in the runtime folder for the
+// session's bus, and the media session on that bus), hands it `arguments`, this process's files
+// (possibly none), asks it to come forward, and returns true: this process then ends. Otherwise
+// this process takes the lock, for as long as it runs.
 bool hand_to_running_console(const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -9,13 +9,23 @@
 #include <QDBusVirtualObject>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include "platform/desktop/desktop_backend.h"
 #include "platform/win32.h"
@@ -340,10 +350,43 @@ bool MediaSessionService::publish(const MediaSession& now) {
   return true;
 }
 
+namespace {
+
+// One console a session, told without the bus: a console holds an advisory lock on a file in the
+// user's runtime folder, named for the session's bus, for as long as it runs. A start that takes
+// it is the only console, and reaches for the bus only once its window shows; a start that finds
+// it held asks the running console over the bus.
+enum class SessionLock { ours, held, unknown };
+
+SessionLock take_session_lock() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return SessionLock::unknown;
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a of the bus's address
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  for (const char* c = address ? address : ""; *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "/kelvox-%016llx.lock", static_cast<unsigned long long>(hash));
+  const std::string path = runtime + std::string(name);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (fd < 0) return SessionLock::unknown;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return SessionLock::ours;  // held until the process ends
+  const int why = errno;
+  ::close(fd);
+  return why == EWOULDBLOCK ? SessionLock::held : SessionLock::unknown;
+}
+
+}  // namespace
+
 bool hand_to_running_console(const std::vector<std::string>& arguments) {
+  const SessionLock lock = take_session_lock();
+  if (lock == SessionLock::ours) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !bus.interface()) return false;
-  if (!bus.interface()->isServiceRegistered(service_name)) return false;
+  // A console that has only just started takes its name on the bus once its window shows.
+  for (int waited_ms = 0; !bus.interface()->isServiceRegistered(service_name); waited_ms += 50) {
+    if (lock != SessionLock::held || waited_ms >= 3000) return false;
+    QThread::msleep(50);
+  }
   QStringList list;
   for (const std::string& a : arguments) {
     // The running console may have another working folder: hand it full paths.

@@ -59,14 +59,24 @@ struct Gain {
     const float t1 = target[1].load(std::memory_order_relaxed);
     if (current[0] == t0 && current[1] == t1 && channels <= 2) {
       // At its target (nearly always): one pass the compiler can run several samples at a time.
-      const float g[2] = {t0, channels == 1 ? t0 : t1};
-      const std::size_t n = count * static_cast<std::size_t>(channels);
-      if (add) {
-        for (std::size_t i = 0; i < n; ++i) into[i] += in[i] * g[i & 1];
-      } else if (in == into) {
-        for (std::size_t i = 0; i < n; ++i) into[i] *= g[i & 1];
+      if (channels == 1) {
+        if (add) {
+          for (std::size_t i = 0; i < count; ++i) into[i] += in[i] * t0;
+        } else {
+          for (std::size_t i = 0; i < count; ++i) into[i] = in[i] * t0;
+        }
+      } else if (add) {
+        for (std::size_t f = 0; f < count; ++f) {
+          into[2 * f] += in[2 * f] * t0;
+          into[2 * f + 1] += in[2 * f + 1] * t1;
+        }
+      } else if (t0 == 1.0f && t1 == 1.0f) {
+        if (in != into) std::copy_n(in, count * 2, into);
       } else {
-        for (std::size_t i = 0; i < n; ++i) into[i] = in[i] * g[i & 1];
+        for (std::size_t f = 0; f < count; ++f) {
+          into[2 * f] = in[2 * f] * t0;
+          into[2 * f + 1] = in[2 * f + 1] * t1;
+        }
       }
       return;
     }

@@ -2,6 +2,10 @@
 
 #include <pulse/pulseaudio.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -13,6 +17,21 @@
 namespace audio {
 
 namespace {
+
+// Float samples (full scale 1) as 16-bit ones, rounded to the nearest step and held within range;
+// eight at a time where the processor has the instructions.
+void to_sixteen(const float* in, std::int16_t* out, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 scale = _mm_set1_ps(32768.0f), low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= count; i += 8) {
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), low), high);
+    const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), low), high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+  }
+#endif
+  for (; i < count; ++i) out[i] = static_cast<std::int16_t>(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f)));
+}
 
 // What the server holds ahead of the speaker. How much room it waits for before it asks for
 // more is left to the server: it then splits the buffer between the stream and the sink so that
@@ -188,10 +207,7 @@ class Pulse final : public PulseOutput {
     while (frames > 0) {
       const std::size_t block = std::min(frames, scratch_frames);
       engine_.render(scratch_.data(), block);
-      for (std::size_t i = 0; i < block * channels; ++i) {
-        const float v = std::clamp(scratch_[i] * 32768.0f, -32768.0f, 32767.0f);
-        out[i] = static_cast<std::int16_t>(std::lrint(v));
-      }
+      to_sixteen(scratch_.data(), out, block * channels);
       out += block * channels;
       frames -= block;
     }

@@ -743,6 +743,7 @@ class DriveDisc final : public Disc {
     return cdio_ && toc_from(cdio_, toc);
   }
   bool can_eject() override { return can_eject_; }
+  bool spins() const override { return true; }
   bool open_tray() override {
     std::lock_guard lock(mutex_);
     close_handles();

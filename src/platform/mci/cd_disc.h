@@ -57,6 +57,8 @@ class Disc {
   virtual bool changed() = 0;
   virtual bool read_toc(CdToc* toc) = 0;
   virtual bool can_eject() = 0;
+  // A drive, whose first read may wait seconds for the disc to spin up; an image reads at once.
+  virtual bool spins() const { return false; }
   virtual bool open_tray() = 0;
   virtual bool close_tray() = 0;
   // Reads `count` sectors from `sector` as interleaved 16-bit stereo samples (host order).

@@ -205,11 +205,13 @@ class CdAudioDevice final : public Device, public audio::Client {
     threaded_ = !audio::engine().virtual_time();
     playback_ = std::make_unique<CdPlayback>(*disc_, from, to, audio::engine().output_format());
     playback_->set_muted(muted_);
-    // A range that answers the end of the one before, and so follows it in the output's queue,
-    // has what a sound server takes at once read before it starts. (A first play does not wait
-    // for a drive to spin up.)
+    // What a sound server takes at once is read before the range starts: a range that answers
+    // the end of the one before follows it in the output's queue, and a first play from silence
+    // fills the whole queue at once (read as it plays, it would fall behind on a busy machine
+    // and leave a hole). A first play does not wait for a drive to spin up.
     if (!threaded_) playback_->pump();
-    else if (audio::engine().answer_pending()) playback_->prime(audio::engine().output_format().rate / 2);
+    else if (audio::engine().answer_pending() || !disc_->spins())
+      playback_->prime(audio::engine().output_format().rate / 2);
     playback_->start(threaded_);
     audio::engine().add_voice(playback_.get());
     set_mode(Mode::playing);

@@ -176,25 +176,19 @@ struct Engine::State {
     return false;
   }
 
+  // The least of a count the voices give (SIZE_MAX without voices).
+  std::size_t least(std::size_t (Voice::*count)() const noexcept) const {
+    std::size_t least = SIZE_MAX;
+    for (auto& v : voices) {
+      Voice* voice = v.load();
+      if (voice) least = std::min(least, (voice->*count)());
+    }
+    return least;
+  }
   // The fewest frames a voice has ready, SIZE_MAX when none waits for its feeding.
-  std::size_t fewest_ready() const {
-    std::size_t fewest = SIZE_MAX;
-    for (auto& v : voices) {
-      Voice* voice = v.load();
-      if (voice) fewest = std::min(fewest, voice->ready());
-    }
-    return fewest;
-  }
-
+  std::size_t fewest_ready() const { return least(&Voice::ready); }
   // The fewest frames before a voice's end (0: a voice has mixed its last frame).
-  std::size_t nearest_end() const {
-    std::size_t nearest = SIZE_MAX;
-    for (auto& v : voices) {
-      Voice* voice = v.load();
-      if (voice) nearest = std::min(nearest, voice->ends_after());
-    }
-    return nearest;
-  }
+  std::size_t nearest_end() const { return least(&Voice::ends_after); }
 
   bool any_voice() const {
     for (auto& v : voices)

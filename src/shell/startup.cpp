@@ -92,6 +92,10 @@ bool start(HINSTANCE instance, int show) {
   if (!create_window(instance)) return false;
   HWND window = s.window;
   ui::compute_panel_tops();
+  // The window goes up first: nothing is drawn before the first paint, so the mixer, the
+  // buttons, the timer and the disc are ready by then all the same, and the desktop shows the
+  // window without waiting for them.
+  ShowWindow(window, show);
   if (!mixer::open()) {
     MessageBoxA(nullptr, "Mixer device can not be opened. Program terminated.", nullptr, MB_OK);
     PostMessageA(window, WM_CLOSE, 0, 0);
@@ -103,7 +107,6 @@ bool start(HINSTANCE instance, int show) {
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
   cd::detect_disc();
-  ShowWindow(window, show);
   UpdateWindow(window);
   // The keyboard starts on the first button of the walk; its mark shows once the keyboard is used.
   SetFocus(GetNextDlgTabItem(window, nullptr, FALSE));

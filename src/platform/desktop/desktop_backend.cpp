@@ -307,18 +307,18 @@ class DesktopBackend : public Backend {
       end_signals_ = std::make_unique<QSocketNotifier>(signal_pipe, QSocketNotifier::Read);
       QObject::connect(end_signals_.get(), &QSocketNotifier::activated, [] { drain_end_signal_pipe(); });
     }
-    // A drive plugged in or taken away shows in the device folder; the windows hear of it
-    // without anyone polling.
-    devices_.addPath(QStringLiteral("/dev"));
-    // The accessibility bridge reaches for the session bus when it is first asked: it starts
-    // once the loop runs, with the first window up (as a bare window's does when it shows), and
-    // the console then hears whether a screen reader listens.
+    // Once the loop runs, with the first window up:
+    // - A drive plugged in or taken away shows in the device folder; the windows hear of it
+    //   without anyone polling.
+    // - The accessibility bridge reaches for the session bus when it is first asked (as a bare
+    //   window's does when it shows), and the console then hears whether a screen reader listens.
     QTimer::singleShot(0, [this] {
+      devices_ = std::make_unique<QFileSystemWatcher>(QStringList{QStringLiteral("/dev")});
+      QObject::connect(devices_.get(), &QFileSystemWatcher::directoryChanged, [] { device_nodes_changed(); });
       accessibility_ready_ = true;
       accessibility::watch_activation();
       if (accessibility::active()) screen_reader_changed();
     });
-    QObject::connect(&devices_, &QFileSystemWatcher::directoryChanged, [] { device_nodes_changed(); });
   }
 
   // Windows and dialogs go before the application, in that order.
@@ -544,7 +544,7 @@ class DesktopBackend : public Backend {
   std::uint32_t wake_deadline_ = 0;
   MediaSessionService media_{[this](HWND hwnd, const std::string& token) { bring_forward(hwnd, token); }};
   std::unique_ptr<QSocketNotifier> end_signals_;
-  QFileSystemWatcher devices_;
+  std::unique_ptr<QFileSystemWatcher> devices_;  // made once the loop runs
   bool display_gone_ = false;
   bool accessibility_ready_ = false;  // the loop has run: the bridge may start
 };

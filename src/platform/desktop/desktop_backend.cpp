@@ -33,6 +33,7 @@
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/dialog_view.h"
 #include "platform/desktop/media_session.h"
+#include "platform/desktop/x11_face.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/mci/driver.h"
 #include "platform/mci/lost_recordings.h"
@@ -112,9 +113,15 @@ unsigned modifiers_of(Qt::KeyboardModifiers m) {
 // scaled by a whole factor on a high-density screen.
 class FaceWidget : public QWidget {
  public:
-  explicit FaceWidget(HWND hwnd) : hwnd_(hwnd) {
+  explicit FaceWidget(HWND hwnd) : hwnd_(hwnd), x11_(X11Face::for_this_display()) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // On an X display the framebuffer goes to the window itself: the toolkit keeps no second
+    // copy of the face.
+    if (x11_) {
+      setAttribute(Qt::WA_PaintOnScreen);
+      setAttribute(Qt::WA_NoSystemBackground);
+    }
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -143,7 +150,14 @@ class FaceWidget : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  // Painted on screen, the widget has no painter of the toolkit's.
+  QPaintEngine* paintEngine() const override { return x11_ ? nullptr : QWidget::paintEngine(); }
+
+  void paintEvent(QPaintEvent* e) override {
+    if (x11_) {
+      x11_->paint(winId(), e->region(), framebuffer(hwnd_), size());
+      return;
+    }
     // On a high-density screen Qt scales by the screen's whole factor (the rounding policy is
     // set before the application starts); without the smoothing hint pixels stay sharp.
     QPainter p(this);
@@ -236,6 +250,7 @@ class FaceWidget : public QWidget {
   }
 
   HWND hwnd_;
+  std::unique_ptr<X11Face> x11_;  // null where the toolkit paints
   bool left_down_ = false;  // between the left button's press and its release
   bool dragging_ = false;
   QPoint drag_offset_;

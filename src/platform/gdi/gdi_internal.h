@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRegion>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +26,9 @@ struct Object {
 struct Bitmap : Object {
   Bitmap() : Object(Kind::bitmap) {}
   QImage image;                // Indexed8 (DIB sections, 8-bit compatible bitmaps) or RGB32
-  std::vector<RGBQUAD> table;  // a DIB section's colour table, reserved bytes included
+  // A DIB section's colour table, reserved bytes included (null: none). Bitmaps read with the
+  // same table share one.
+  std::shared_ptr<const std::vector<RGBQUAD>> table;
   bool dib_section = false;
 };
 

@@ -211,6 +211,33 @@ void mark_drawn(Dc* dc, const QRect& area) {
   if (dc->window && !area.isEmpty()) dc->dirty |= area;
 }
 
+namespace {
+
+// A colour table as the bitmaps hold it, and as their images do.
+struct SharedTable {
+  std::shared_ptr<const std::vector<RGBQUAD>> entries;
+  QList<QRgb> colours;
+};
+
+// The bitmaps share one colour table (the console's own 256 colours) and are read many times:
+// each distinct table is kept once, and every bitmap read with it shares it.
+const SharedTable& shared_table(const unsigned char* table, std::uint32_t used) {
+  static std::vector<SharedTable> known;
+  for (const SharedTable& t : known)
+    if (t.entries->size() == used && std::memcmp(t.entries->data(), table, used * 4) == 0) return t;
+  auto entries = std::make_shared<std::vector<RGBQUAD>>();
+  QList<QRgb> colours;
+  for (std::uint32_t i = 0; i < used; ++i) {
+    const unsigned char* q = table + i * 4;
+    entries->push_back(RGBQUAD{q[0], q[1], q[2], q[3]});
+    colours.push_back(qRgb(q[2], q[1], q[0]));
+  }
+  known.push_back({std::move(entries), std::move(colours)});
+  return known.back();
+}
+
+}  // namespace
+
 Bitmap* decode_bmp(const unsigned char* data, std::size_t size) {
   auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(data[at] | data[at + 1] << 8); };
   auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
@@ -234,14 +261,10 @@ Bitmap* decode_bmp(const unsigned char* data, std::size_t size) {
       delete b;
       return nullptr;
     }
-    QList<QRgb> colours;
-    for (std::uint32_t i = 0; i < used; ++i) {
-      const unsigned char* q = data + table_at + i * 4;
-      b->table.push_back(RGBQUAD{q[0], q[1], q[2], q[3]});
-      colours.push_back(qRgb(q[2], q[1], q[0]));
-    }
+    const SharedTable& shared = shared_table(data + table_at, used);
+    b->table = shared.entries;
     b->image = QImage(width, rows, QImage::Format_Indexed8);
-    b->image.setColorTable(colours);
+    b->image.setColorTable(shared.colours);
     // An index past the colour table stands for its last colour.
     const auto top = static_cast<unsigned char>(used - 1);
     for (int y = 0; y < rows; ++y) {
@@ -504,8 +527,8 @@ int GetDIBits(HDC hdc, HBITMAP h, UINT start, UINT lines, LPVOID bits, BITMAPINF
       colours = QList<QRgb>(t.begin(), t.end());
     }
     for (int i = 0; i < 256; ++i) {
-      if (i < static_cast<int>(b->table.size())) {
-        info->bmiColors[i] = b->table[i];
+      if (b->table && i < static_cast<int>(b->table->size())) {
+        info->bmiColors[i] = (*b->table)[static_cast<std::size_t>(i)];
       } else {
         QRgb c = i < colours.size() ? colours[i] : 0;
         info->bmiColors[i] = RGBQUAD{static_cast<BYTE>(qBlue(c)), static_cast<BYTE>(qGreen(c)),
@@ -609,7 +632,8 @@ int SetDIBits(HDC hdc, HBITMAP h, UINT start, UINT lines, const void* bits,
 UINT GetDIBColorTable(HDC hdc, UINT start, UINT entries, RGBQUAD* colors) {
   Dc* dc = dc_from(hdc);
   if (!dc || !dc->memory || !dc->bitmap || !colors || !dc->bitmap->dib_section) return 0;
-  const auto& t = dc->bitmap->table;
+  if (!dc->bitmap->table) return 0;
+  const auto& t = *dc->bitmap->table;
   UINT n = 0;
   for (UINT i = start; i < t.size() && n < entries; ++i) colors[n++] = t[i];
   return n;

@@ -29,7 +29,7 @@ struct State {
   HDC memory_dc = nullptr;  // every bitmap is selected here before it is copied
   Fonts fonts;
   HPALETTE palette = nullptr;
-  int palette_pending = 1;  // the palette is built on the first WM_CREATE only
+  int palette_pending = 1;  // the palette is built at the first start only
   // The 3D space and depth levels; nothing changes them.
   unsigned char space_level = 4;
   unsigned char depth_level = 4;

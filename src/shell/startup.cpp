@@ -92,10 +92,14 @@ bool start(HINSTANCE instance, int show) {
   if (!create_window(instance)) return false;
   HWND window = s.window;
   ui::compute_panel_tops();
-  // The window goes up first: nothing is drawn before the first paint, so the mixer, the
-  // buttons, the timer and the disc are ready by then all the same, and the desktop shows the
-  // window without waiting for them.
+  // The window goes up first: nothing is drawn before the first paint, so the palette, the
+  // mixer, the buttons, the timer and the disc are ready by then all the same, and the desktop
+  // shows the window without waiting for them.
   ShowWindow(window, show);
+  if (s.palette_pending) {
+    s.palette_pending = 0;
+    ui::build_palette();
+  }
   if (!mixer::open()) {
     MessageBoxA(nullptr, "Mixer device can not be opened. Program terminated.", nullptr, MB_OK);
     PostMessageA(window, WM_CLOSE, 0, 0);

@@ -62,10 +62,6 @@ LRESULT on_create(HWND hwnd, UINT, WPARAM, LPARAM) {
   cd::empty_list(player.program);
   auto& d = console().decks;
   d.deck1.path[0] = d.deck2.path[0] = d.midi.path[0] = '\0';
-  if (s.palette_pending) {
-    s.palette_pending = 0;
-    ui::build_palette();
-  }
   return 0;
 }
 

@@ -236,6 +236,53 @@ const SharedTable& shared_table(const unsigned char* table, std::uint32_t used) 
   return known.back();
 }
 
+// The BMP format's run-length encoding of 8-bit rows (BI_RLE8).
+constexpr std::uint32_t run_length_8 = 1;
+
+// Unpacks BI_RLE8 data into `image` (8-bit, cleared), the file's rows being bottom-up: runs of
+// one index, and after a zero byte a row end (0), the end (1), a move (2, dx, dy) or that many
+// indexes as they are (3 and more, padded to a 16-bit boundary). Pixels a move skips stay 0;
+// what would fall outside the image is left out. An index past the table stands for its last
+// colour.
+void unpack_rle8(const unsigned char* p, const unsigned char* end, QImage& image, unsigned char top) {
+  const int width = image.width(), rows = image.height();
+  unsigned char* const bits = image.bits();
+  const qsizetype line = image.bytesPerLine();
+  int x = 0, y = 0;  // y counts up from the bottom row
+  unsigned char* dst = bits + (rows - 1) * line;
+  auto to_row = [&](int row) { y = row; dst = y < rows ? bits + (rows - 1 - y) * line : nullptr; };
+  while (end - p >= 2 && dst) {
+    const unsigned count = p[0], value = p[1];
+    p += 2;
+    if (count > 0) {
+      if (x < width) {
+        const int n = std::min(static_cast<int>(count), width - x);
+        const auto index = std::min(static_cast<unsigned char>(value), top);
+        if (n <= 8) for (int i = 0; i < n; ++i) dst[x + i] = index;
+        else std::memset(dst + x, index, static_cast<std::size_t>(n));
+      }
+      x += static_cast<int>(count);
+    } else if (value == 0) {
+      x = 0;
+      to_row(y + 1);
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      if (end - p < 2) return;
+      x += p[0];
+      to_row(y + p[1]);
+      p += 2;
+    } else {
+      const std::size_t padded = (value + 1u) & ~1u;
+      if (static_cast<std::size_t>(end - p) < padded) return;
+      for (unsigned i = 0; i < value && x + static_cast<int>(i) < width; ++i)
+        dst[x + static_cast<int>(i)] = std::min(p[i], top);
+      x += static_cast<int>(value);
+      p += padded;
+    }
+  }
+}
+
 }  // namespace
 
 Bitmap* decode_bmp(const unsigned char* data, std::size_t size) {
@@ -245,13 +292,15 @@ Bitmap* decode_bmp(const unsigned char* data, std::size_t size) {
   std::uint32_t offset = u32(10), header = u32(14);
   auto width = static_cast<std::int32_t>(u32(18)), height = static_cast<std::int32_t>(u32(22));
   std::uint32_t bits = u16(28), compression = u32(30), used = u32(46);
-  if (header < 40 || compression != BI_RGB || width <= 0 || height == 0 || width > 8192 ||
-      std::abs(height) > 8192 || (bits != 8 && bits != 24))
+  // Run-length encoded rows are 8-bit and bottom-up.
+  const bool packed = compression == run_length_8 && bits == 8 && height > 0;
+  if (header < 40 || (compression != BI_RGB && !packed) || width <= 0 || height == 0 ||
+      width > 8192 || std::abs(height) > 8192 || (bits != 8 && bits != 24))
     return nullptr;
   bool bottom_up = height > 0;
   int rows = std::abs(height);
   std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
-  if (offset > size || stride * rows > size - offset) return nullptr;
+  if (offset > size || (!packed && stride * rows > size - offset)) return nullptr;
   auto* b = new Bitmap;
   b->dib_section = true;
   if (bits == 8) {
@@ -267,6 +316,11 @@ Bitmap* decode_bmp(const unsigned char* data, std::size_t size) {
     b->image.setColorTable(shared.colours);
     // An index past the colour table stands for its last colour.
     const auto top = static_cast<unsigned char>(used - 1);
+    if (packed) {
+      b->image.fill(0);
+      unpack_rle8(data + offset, data + size, b->image, top);
+      return add(b);
+    }
     for (int y = 0; y < rows; ++y) {
       const unsigned char* src = data + offset + stride * (bottom_up ? rows - 1 - y : y);
       unsigned char* dst = b->image.scanLine(y);

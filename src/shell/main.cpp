@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   // Devices the console left open, the sound device, then the windows and the application,
   // in that order, before static teardown.
   mci::close_all();
+  audio::engine().let_sound_end();
   audio::engine().shutdown();
   platform::reset();
   platform::install_backend(nullptr);

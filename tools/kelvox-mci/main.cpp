@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   }
   mci::close_all();
   print_notices();
+  audio::engine().let_sound_end();
   audio::engine().shutdown();
   return ok ? 0 : 1;
 }

@@ -128,6 +128,8 @@ struct Engine::State {
   std::atomic<std::uint64_t> rendered{0};  // output frames
   std::atomic<std::uint64_t> wake_frame{UINT64_MAX};
   std::atomic<bool> output_lost{false};  // and no other device took its place
+  // The output frame up to which a voice that played to its end may still be queued.
+  std::atomic<std::uint64_t> heard_by{0};
   // A told end waiting for its answer: at output frame answer_at, until a voice is added (or
   // the wait runs out).
   std::atomic<bool> answer_due{false};
@@ -517,6 +519,19 @@ void Engine::remove_voice(Voice* voice, bool keep_queued) {
   }
   // What is left of it in the device's queue is not heard when nothing else sounds.
   if (!keep_queued) restart_if_silent();
+  else s_->heard_by = std::max(s_->heard_by.load(), s_->rendered.load());
+}
+
+void Engine::let_sound_end() {
+  // The longest a device's queue takes to be heard, and a moment for the server to tell it.
+  constexpr auto most = std::chrono::milliseconds(2500);
+  const auto until = std::chrono::steady_clock::now() + most;
+  {
+    std::lock_guard dl(s_->device_mutex);
+    if (!s_->device || !s_->device->realtime() || !s_->device->output_open() || s_->output_lost) return;
+  }
+  while (frames_played() < s_->heard_by.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void Engine::add_client(Client* client) {

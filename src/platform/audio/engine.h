@@ -147,6 +147,11 @@ class Engine {
   // True when time is driven by the tests' virtual clock.
   bool virtual_time() const;
 
+  // Before a program ends: waits until the listener has heard the last frames of the voices that
+  // played to their end (taken away with keep_queued), at most as long as the device's queue
+  // takes; a sound's end is told a moment before it is heard, and closing the output drops what
+  // it still holds.
+  void let_sound_end();
   // Closes the devices (the next use opens them again). Voices and clients must be gone.
   void shutdown();
 

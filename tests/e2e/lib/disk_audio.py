@@ -13,6 +13,8 @@ to its sound card. The end-to-end cases call it through the functions of disk_au
       Whether the sound, from its first sample to its last, lasts the tracks' seconds together
       (within a few frames), holds no run of silence (more than 4 frames at 48 kHz), and each
       track's stretch holds its tone within 3 %.
+  disk_audio.py ends_with <raw file> <WAV file>
+      Whether the sound ends with the last frames of the WAV (16-bit, at 48 kHz), none cut off.
 """
 import array
 import sys
@@ -87,6 +89,26 @@ def joins(path, *spec):
     return good
 
 
+def ends_with(path, wav_path):
+    """The sound ends with the last frames of a 16-bit WAV at the output's rate, none cut off."""
+    import wave
+    with wave.open(wav_path, "rb") as w:
+        channels = w.getnchannels()
+        w.setpos(w.getnframes() - 480)
+        tail = array.array("h", w.readframes(480))[0::channels]
+    left = samples(path)[0::2]
+    loud = [i for i, v in enumerate(left) if abs(v) > 1e-4]
+    if not loud:
+        sys.exit("silence")
+    got = left[loud[-1] + 1 - len(tail): loud[-1] + 1]
+    # The last sample of the WAV may be below the threshold of silence.
+    if abs(tail[-1]) / 32768 <= 1e-4:
+        got = left[loud[-1] + 2 - len(tail): loud[-1] + 2]
+    worst = max(abs(g - t / 32768) for g, t in zip(got, tail))
+    print("  the last %d frames of the sound differ from the file's by %.5f at most" % (len(tail), worst))
+    return worst < 1e-3
+
+
 def count(pipe, status):
     frames = 0
     with open(pipe, "rb") as source:
@@ -102,7 +124,7 @@ def count(pipe, status):
 
 
 if __name__ == "__main__":
-    verbs = {"tones": tones, "peak": peak, "count": count, "joins": joins}
+    verbs = {"tones": tones, "peak": peak, "count": count, "joins": joins, "ends_with": ends_with}
     if len(sys.argv) < 3 or sys.argv[1] not in verbs:
         sys.exit(__doc__)
     sys.exit(0 if verbs[sys.argv[1]](*sys.argv[2:]) else 1)

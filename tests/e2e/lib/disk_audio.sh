@@ -13,6 +13,10 @@ disk_louder_than() { python3 "$disk_audio_reader" peak "$@"; }
 # no run of silence, and each track's stretch holds its tone.
 disk_joins() { python3 "$disk_audio_reader" joins "$@"; }
 
+# disk_ends_with <raw file> <WAV file>: the sound ends with the WAV's last frames (the WAV at the
+# output's rate), none cut off.
+disk_ends_with() { python3 "$disk_audio_reader" ends_with "$@"; }
+
 # start_frame_counter <pipe>: SDL's disk driver is to write into the pipe <pipe>; without pacing
 # it writes as fast as it is read, so a reader counts the frames that are not silence as they
 # come and keeps the running count in <pipe>.count. The reader's process in $frame_counter.

@@ -518,19 +518,30 @@ void Engine::remove_voice(Voice* voice, bool keep_queued) {
     while (s_->in_render.load() && s_->render_count.load() == seen) std::this_thread::yield();
   }
   // What is left of it in the device's queue is not heard when nothing else sounds.
-  if (!keep_queued) restart_if_silent();
-  else s_->heard_by = std::max(s_->heard_by.load(), s_->rendered.load());
+  if (!keep_queued) {
+    restart_if_silent();
+    return;
+  }
+  // Its last frames lie at or before what has been rendered (the service thread and the
+  // control thread may both get here: the mark only moves on).
+  const std::uint64_t rendered = s_->rendered.load();
+  std::uint64_t seen = s_->heard_by.load();
+  while (rendered > seen && !s_->heard_by.compare_exchange_weak(seen, rendered)) {
+  }
 }
 
 void Engine::let_sound_end() {
-  // The longest a device's queue takes to be heard, and a moment for the server to tell it.
-  constexpr auto most = std::chrono::milliseconds(2500);
-  const auto until = std::chrono::steady_clock::now() + most;
   {
     std::lock_guard dl(s_->device_mutex);
     if (!s_->device || !s_->device->realtime() || !s_->device->output_open() || s_->output_lost) return;
   }
-  while (frames_played() < s_->heard_by.load() && std::chrono::steady_clock::now() < until)
+  const std::uint64_t played = frames_played();
+  const std::uint64_t last = s_->heard_by.load();
+  if (played >= last) return;
+  // As long as the frames still queued take, and a moment for the server to tell it.
+  const auto span = std::chrono::microseconds((last - played) * 1000000 / static_cast<std::uint64_t>(std::max(1, s_->out_format.rate)));
+  const auto until = std::chrono::steady_clock::now() + span + std::chrono::milliseconds(200);
+  while (frames_played() < last && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

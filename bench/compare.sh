@@ -223,15 +223,18 @@ if has sox; then
       kill "$console" 2> /dev/null
       wait "$console" 2> /dev/null
     done
-    for p in paplay sox; do
+    for p in paplay sox audacious; do
       [ -s "$work/wav.$p" ] && awk -v n="$music" '{print $1 * 100 / n, $2 * 100 / n}' "$work/wav.$p" > "$work/wav.$p.share"
     done
     line="one CD track playing, % of a core of player + server: console $(median console.cd 1) + $(median console.cd 2);"
-    for p in paplay sox; do
+    for p in paplay sox audacious; do
       [ -s "$work/wav.$p.share" ] && line="$line $p (the WAV) $(median "wav.$p.share" 1) + $(median "wav.$p.share" 2);"
     done
     echo "$line"
-    echo "  console/sox: player $(ratio "$(median console.cd 1)" "$(median wav.sox.share 1)"), server $(ratio "$(median console.cd 2)" "$(median wav.sox.share 2)")"
+    for p in audacious sox; do
+      [ -s "$work/wav.$p.share" ] &&
+        echo "  console/$p: player $(ratio "$(median console.cd 1)" "$(median "wav.$p.share" 1)"), server $(ratio "$(median console.cd 2)" "$(median "wav.$p.share" 2)")"
+    done
   fi
   rm -f "$XDG_CONFIG_HOME/kelvox/kelvox.ini"
 fi

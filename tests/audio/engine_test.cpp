@@ -108,4 +108,55 @@ TEST_F(Engine, CaptureTakesTheLargerOfTheLineAndMicGains) {
   audio::engine().stop_capture(&owner);
 }
 
+// Behind a sound server's queue (100 ms here), a change while voices sound is heard just ahead
+// of the listener, not after what was queued: a voice that joins, one that stops, a gain; a voice
+// that played to its end keeps its last frames through such a change.
+TEST_F(Engine, ChangesBehindAQueueAreHeardAtOnce) {
+  audio::engine().shutdown();
+  device_ = audio::use_manual_device(44100, 2, 4410);
+  ASSERT_TRUE(audio::engine().start_output(nullptr));
+  const std::uint64_t ahead = 441;  // the listener, and the margin a rewrite keeps ahead of it
+  const std::uint64_t base = audio::engine().frames_rendered();  // the output's first frame
+  auto listener = [&] { return audio::engine().frames_played() - base; };
+  Constant a(audio::Group::wave, 0.25f, SIZE_MAX);
+  Constant b(audio::Group::cd, 0.125f, SIZE_MAX);
+  Constant c(audio::Group::synth, 0.0625f, 4410);
+  audio::engine().add_voice(&a);
+  advance(300);
+  const std::uint64_t b_from = listener() + ahead;
+  audio::engine().add_voice(&b);
+  advance(300);
+  const std::uint64_t b_to = listener() + ahead;
+  audio::engine().remove_voice(&b);
+  advance(200);
+  const std::uint64_t c_from = listener() + ahead;
+  audio::engine().add_voice(&c);
+  advance(60);  // c has mixed its last frame, which the listener has not heard yet
+  audio::engine().remove_voice(&c, true);
+  const std::uint64_t quieter_from = listener() + ahead;
+  audio::engine().set_gain(audio::Group::wave, 0.5f, 0.5f);
+  advance(200);
+  const std::vector<float> out = device_->take_output();
+  auto left = [&](std::uint64_t frame) { return frame * 2 < out.size() ? out[frame * 2] : -1.0f; };
+  const std::uint64_t ramp = 441;  // the gain's ramp, and a little more
+  struct Case {
+    std::uint64_t frame;
+    float heard;
+  } cases[] = {
+      {b_from - 2, 0.25f},
+      {b_from + 2, 0.375f},
+      {b_to - 2, 0.375f},
+      {b_to + 2, 0.25f},
+      {c_from - 2, 0.25f},
+      {c_from + 2, 0.3125f},
+      {quieter_from - 2, 0.3125f},
+      {quieter_from + ramp, 0.1875f},
+      {c_from + 4410 - 2, 0.1875f},
+      {c_from + 4410 + 2, 0.125f},
+  };
+  for (const Case& k : cases) EXPECT_FLOAT_EQ(left(k.frame), k.heard) << "frame " << k.frame;
+  audio::engine().remove_voice(&a);
+  audio::engine().shutdown();
+}
+
 }  // namespace

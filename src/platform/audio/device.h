@@ -39,6 +39,11 @@ class Device {
   virtual bool holds_ends() const { return false; }
   // Frames rendered that the listener has not heard yet.
   virtual std::uint64_t delay_frames() const { return 0; }
+  // The most frames the output's queue holds between the render and the listener (0: no
+  // queue that could be rendered again).
+  virtual std::uint64_t queue_frames() const { return 0; }
+  // Runs `change` while no render runs.
+  virtual void locked(const std::function<void()>& change) { change(); }
   // The output can render again what it queued and the listener has not heard (see
   // rewrite_from).
   virtual bool rewrites() const { return false; }

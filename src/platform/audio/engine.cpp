@@ -46,6 +46,9 @@ constexpr std::chrono::microseconds max_silent_rest = std::chrono::milliseconds(
 constexpr auto join_lead = std::chrono::milliseconds(30);
 // The queue is rewritten only from a frame at least this far ahead of the listener.
 constexpr auto rewrite_margin = std::chrono::milliseconds(5);
+// Voices whose queued frames are kept for a rewrite (see State::Track); a voice beyond them
+// plays on, but a change while it sounds is heard only after the queue.
+constexpr std::size_t max_tracks = 4;
 
 // A stereo gain that ramps toward its target on the audio thread.
 struct Gain {
@@ -139,6 +142,25 @@ struct Engine::State {
   std::array<std::vector<float>, 3> group_mix;
   std::vector<float> capture_scratch;
 
+  // What a voice rendered into an output queue that can be rendered again (see
+  // Device::rewrite_from), before the gains, kept as long as the listener may not have heard
+  // it: a change (a gain, a voice that starts or stops while others sound) then renders the
+  // queue again from just ahead of the listener and is heard at once, the voices' frames taken
+  // from here rather than from the voices, which have moved on. Read and written by the render,
+  // or while no render runs (Device::locked, a rewrite's or a restart's change).
+  struct Track {
+    bool used = false;
+    Voice* voice = nullptr;  // null once the voice left with its last frames still queued
+    int mix = 0;
+    std::uint64_t start = 0;  // the output frame of the voice's first frame
+    std::uint64_t first = 0;  // the output frames [first, end) are kept
+    std::uint64_t end = 0;
+    std::vector<float> frames;  // output frame f at (f % track_frames)
+  };
+  std::array<Track, max_tracks> tracks;
+  std::size_t track_frames = 0;  // 0: nothing is kept
+  std::vector<float> voice_scratch;
+
   // Capture stream.
   FrameRing capture_ring;
   std::atomic<bool> capture_on{false};
@@ -199,6 +221,91 @@ struct Engine::State {
   }
 
   bool busy() const { return capture_on.load() || any_voice(); }
+
+  // Keeps what the voices render for an output whose queue holds `queue` frames (the stores
+  // are made here, outside the render, and only once).
+  void keep_tracks(std::uint64_t queue, int channels) {
+    // The queue, and the blocks a render may add between a check and a rewrite.
+    const std::size_t frames = queue == 0 ? 0 : static_cast<std::size_t>(queue) + 4 * max_block;
+    if (frames == track_frames && (frames == 0 || tracks[0].frames.size() == frames * static_cast<std::size_t>(channels)))
+      return;
+    track_frames = frames;
+    for (auto& t : tracks) {
+      t.used = false;
+      t.frames.assign(frames * static_cast<std::size_t>(channels), 0.0f);
+    }
+    voice_scratch.assign(frames == 0 ? 0 : max_block * max_channels, 0.0f);
+  }
+
+  // The track a voice renders into, made at its first render (at output frame `at`); null
+  // when none is free or nothing is kept.
+  Track* track_of(Voice* voice, std::uint64_t at) {
+    if (track_frames == 0) return nullptr;
+    Track* free = nullptr;
+    for (auto& t : tracks) {
+      if (t.used && t.voice == voice) return &t;
+      if (!t.used && !free) free = &t;
+    }
+    if (!free) return nullptr;
+    free->used = true;
+    free->voice = voice;
+    free->mix = mix_index(voice->group());
+    free->start = free->first = free->end = at;
+    return free;
+  }
+
+  // A voice left: what it queued is dropped, or kept to be heard (`keep_queued`).
+  void leave_track(Voice* voice, bool keep_queued) {
+    for (auto& t : tracks) {
+      if (!t.used || t.voice != voice) continue;
+      if (keep_queued) t.voice = nullptr;
+      else t.used = false;
+    }
+  }
+
+  // Nothing that was queued is heard any more (the queue was dropped).
+  void forget_tracks() {
+    for (auto& t : tracks) t.used = false;
+  }
+
+  // Every sounding voice, and every one that left with frames still queued, can be rendered
+  // again from output frame `frame` on out of its track.
+  bool replayable_from(std::uint64_t frame) const {
+    for (auto& slot : voices) {
+      Voice* voice = slot.load();
+      if (!voice) continue;
+      bool kept = false;
+      for (auto& t : tracks)
+        if (t.used && t.voice == voice) kept = t.first <= frame || t.first == t.start;
+      if (!kept) return false;
+    }
+    for (auto& t : tracks)
+      if (t.used && !t.voice && t.end > frame && t.first > frame && t.first != t.start) return false;
+    return true;
+  }
+
+  // Audio thread: adds the frames track `t` holds for output frames [at, at + frames) into
+  // `mix` (none before its voice's first frame); how many frames from `at` on it held.
+  std::size_t replay(const Track& t, std::uint64_t at, std::size_t frames, float* mix, int ch) const {
+    if (at >= t.end) return 0;
+    const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(frames, t.end - at));
+    for (std::uint64_t f = std::max(at, t.first); f < at + held; ++f) {
+      const float* from = &t.frames[(f % track_frames) * static_cast<std::size_t>(ch)];
+      float* into = mix + (f - at) * static_cast<std::size_t>(ch);
+      for (int c = 0; c < ch; ++c) into[c] += from[c];
+    }
+    return held;
+  }
+
+  // Audio thread: keeps `frames` frames the voice of track `t` rendered, which follow its end.
+  void keep(Track& t, const float* frames, std::size_t count, int ch) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t f = t.end + i;
+      std::copy_n(frames + i * static_cast<std::size_t>(ch), ch, &t.frames[(f % track_frames) * static_cast<std::size_t>(ch)]);
+    }
+    t.end += count;
+    if (t.end - t.first > track_frames) t.first = t.end - track_frames;
+  }
 };
 
 Engine::Engine() : s_(std::make_unique<State>()) {}
@@ -233,6 +340,7 @@ bool Engine::start_output(std::string* error) {
     if (!s_->device->open_output(*this, error)) return false;
     // The device opens quiet; it starts calling back only once the format is known here.
     s_->out_format = s_->device->output_format();
+    s_->keep_tracks(s_->device->rewrites() ? s_->device->queue_frames() : 0, s_->out_format.channels);
     s_->device->set_idle(false);
   } else if (s_->out_format.rate == 0) {
     // Opened by the capture (the manual device runs both from one clock).
@@ -457,15 +565,25 @@ void Engine::add_voice(Voice* voice) {
     // reached it. A sound that starts from silence does not wait behind the silence queued
     // before it.
     // The answer is over only once the voice is in: an output waiting for it goes on then.
+    // Where other voices sound, the voice joins them just ahead of the listener (or at the end
+    // it answers), what is queued after that rendered again with it; where it cannot, after
+    // what is queued.
     const bool answering = s_->answer_due.load();
     const std::uint64_t at = s_->answer_at.load();
-    if (!s_->device || s_->audible()) {
+    if (!s_->device) {
       insert();
+    } else if (s_->audible()) {
+      const std::uint64_t from = answering ? std::max(at, ahead_locked()) : ahead_locked();
+      if (!(fed_for_rewrite(voice, from) && requeue_locked(from, insert))) insert();
     } else if (answering && s_->device->holds_ends() && at >= s_->rendered.load()) {
       insert();
     } else if (!(answering && s_->device->rewrites() && fed_for_rewrite(voice, at) &&
-                 s_->device->rewrite_from(at, frames_of(rewrite_margin), insert))) {
-      s_->device->restart_output(insert);
+                 (s_->track_frames != 0 ? requeue_locked(at, insert)
+                                        : s_->device->rewrite_from(at, frames_of(rewrite_margin), insert)))) {
+      s_->device->restart_output([&] {
+        s_->forget_tracks();
+        insert();
+      });
     }
     s_->answer_due = false;
   }
@@ -482,9 +600,29 @@ bool Engine::fed_for_rewrite(const Voice* voice, std::uint64_t at) const {
   return voice->ready() >= again + frames_of(rewrite_margin);
 }
 
-void Engine::restart_if_silent() {
+// Under the device mutex: renders what is queued again from output frame `from` on, after
+// `change`, the voices' frames out of their tracks; false, changing nothing, where the output
+// or the tracks cannot.
+bool Engine::requeue_locked(std::uint64_t from, const std::function<void()>& change) {
+  Device* device = s_->device.get();
+  if (!device || s_->track_frames == 0 || !device->rewrites()) return false;
+  bool done = false;
+  device->locked([&] {
+    done = s_->replayable_from(from) && device->rewrite_from(from, frames_of(rewrite_margin), change);
+  });
+  return done;
+}
+
+// Under the device mutex: the first output frame that a rewrite may still change.
+std::uint64_t Engine::ahead_locked() const {
+  const std::uint64_t rendered = s_->rendered.load();
+  const std::uint64_t delay = s_->device ? s_->device->delay_frames() : 0;
+  return (rendered > delay ? rendered - delay : 0) + 2 * frames_of(rewrite_margin);
+}
+
+void Engine::requeue() {
   std::lock_guard dl(s_->device_mutex);
-  if (s_->device && !s_->audible()) s_->device->restart_output([] {});
+  if (s_->audible()) requeue_locked(ahead_locked(), [] {});
 }
 
 void Engine::wake_at(std::uint64_t frame) {
@@ -517,11 +655,19 @@ void Engine::remove_voice(Voice* voice, bool keep_queued) {
     const std::uint64_t seen = s_->render_count.load();
     while (s_->in_render.load() && s_->render_count.load() == seen) std::this_thread::yield();
   }
-  // What is left of it in the device's queue is not heard when nothing else sounds.
-  if (!keep_queued) {
-    restart_if_silent();
-    return;
+  {
+    // What is left of it in the device's queue is not heard: dropped with the whole queue when
+    // nothing else sounds, else rendered again without it. What is left of a voice that played
+    // to its end is heard.
+    std::lock_guard dl(s_->device_mutex);
+    if (s_->device && !keep_queued && !s_->audible()) {
+      s_->device->restart_output([this] { s_->forget_tracks(); });
+    } else if (s_->device && s_->track_frames != 0) {
+      auto leave = [&] { s_->leave_track(voice, keep_queued); };
+      if (keep_queued || !requeue_locked(ahead_locked(), leave)) s_->device->locked(leave);
+    }
   }
+  if (!keep_queued) return;
   // Its last frames lie at or before what has been rendered (the service thread and the
   // control thread may both get here: the mark only moves on).
   const std::uint64_t rendered = s_->rendered.load();
@@ -611,6 +757,7 @@ void Engine::set_gain(Group group, float left, float right) {
   auto& g = s_->gains[static_cast<int>(group)];
   g.target[0].store(std::max(0.0f, left));
   g.target[1].store(std::max(0.0f, right));
+  requeue();
 }
 
 void Engine::set_master_effect(Effect* effect) {
@@ -620,6 +767,7 @@ void Engine::set_master_effect(Effect* effect) {
     const std::uint64_t seen = s_->render_count.load();
     while (s_->in_render.load() && s_->render_count.load() == seen) std::this_thread::yield();
   }
+  requeue();
 }
 
 void Engine::shutdown() {
@@ -648,6 +796,7 @@ void Engine::replace_device(std::unique_ptr<Device> device) {
   s_->capture_lost_owner = nullptr;
   s_->out_format = {};
   s_->in_format = {};
+  s_->keep_tracks(0, 0);
   for (auto& g : s_->gains) {
     g.current[0] = g.target[0].load();
     g.current[1] = g.target[1].load();
@@ -676,13 +825,40 @@ void Engine::render(float* out, std::size_t frames) noexcept {
     // Only the groups that have a voice are mixed; the others are silence, which their gains
     // only ramp through.
     bool sounding[3] = {false, false, false};
+    const std::uint64_t at = s.rendered.load(std::memory_order_relaxed);
     for (auto& slot : s.voices) {
       Voice* v = slot.load();
       if (!v) continue;
       const int k = mix_index(v->group());
       if (!sounding[k]) std::fill_n(s.group_mix[k].data(), n * ch, 0.0f);
       sounding[k] = true;
-      v->render_add(s.group_mix[k].data(), n);
+      State::Track* t = s.track_of(v, at);
+      if (!t) {
+        v->render_add(s.group_mix[k].data(), n);
+        continue;
+      }
+      // What the voice queued before a rewrite comes from its track, the rest from the voice.
+      if (t->end < at) t->start = t->first = t->end = at;
+      const std::size_t held = s.replay(*t, at, n, s.group_mix[k].data(), ch);
+      if (held == n) continue;
+      float* fresh = s.voice_scratch.data();
+      const std::size_t samples = (n - held) * static_cast<std::size_t>(ch);
+      std::fill_n(fresh, samples, 0.0f);
+      v->render_add(fresh, n - held);
+      s.keep(*t, fresh, n - held, ch);
+      float* into = s.group_mix[k].data() + held * static_cast<std::size_t>(ch);
+      for (std::size_t i = 0; i < samples; ++i) into[i] += fresh[i];
+    }
+    // Voices that left with their last frames still queued, while a rewrite renders those again.
+    for (auto& t : s.tracks) {
+      if (!t.used || t.voice) continue;
+      if (at >= t.end) {
+        if (at - t.end >= s.track_frames) t.used = false;  // no rewrite reaches back to it
+        continue;
+      }
+      if (!sounding[t.mix]) std::fill_n(s.group_mix[t.mix].data(), n * ch, 0.0f);
+      sounding[t.mix] = true;
+      s.replay(t, at, n, s.group_mix[t.mix].data(), ch);
     }
     constexpr Group mixed[3] = {Group::synth, Group::wave, Group::cd};
     bool first = true;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,10 @@ class Engine {
   // Linear gains (1 = unity), ramped over a few milliseconds to avoid clicks.
   void set_gain(Group group, float left, float right);
   void set_master_effect(Effect* effect);  // null removes it; the caller keeps it alive
+  // A setting the render applies changed (a gain, the master effect's own): where the output
+  // can render its queue again, what is queued is rendered again from just ahead of the
+  // listener, so that the change is heard at once. set_gain and set_master_effect call it.
+  void requeue();
 
   // True when time is driven by the tests' virtual clock.
   bool virtual_time() const;
@@ -178,7 +183,8 @@ class Engine {
   std::uint64_t frames_of(std::chrono::microseconds span) const;
   bool fed_for_rewrite(const Voice* voice, std::uint64_t at) const;
   void start_service_locked();
-  void restart_if_silent();
+  bool requeue_locked(std::uint64_t from, const std::function<void()>& change);
+  std::uint64_t ahead_locked() const;
   void check_devices();
   void service_loop();
   void wait_for_voices(std::size_t frames);

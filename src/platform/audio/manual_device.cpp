@@ -85,6 +85,7 @@ class Manual final : public Device, public ManualDevice {
   std::uint64_t delay_frames() const override {
     return std::min<std::uint64_t>(delay_, rendered_.load() - queued_from_.load());
   }
+  std::uint64_t queue_frames() const override { return delay_; }
   bool output_lost() const override { return output_lost_; }
   bool capture_lost() const override { return input_lost_; }
   // The clock keeps running the service (and the capture) while no output renders.

@@ -141,6 +141,13 @@ class Pulse final : public PulseOutput {
     return true;
   }
 
+  std::uint64_t queue_frames() const override { return buffer_usec * static_cast<std::uint64_t>(rate_) / 1000000; }
+
+  void locked(const std::function<void()>& change) override {
+    Lock lock(loop_);
+    change();
+  }
+
   bool lost() const override {
     Lock lock(loop_);
     return pa_context_get_state(context_) != PA_CONTEXT_READY || pa_stream_get_state(stream_) != PA_STREAM_READY;

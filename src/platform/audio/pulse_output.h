@@ -25,6 +25,10 @@ class PulseOutput {
   virtual void restart(const std::function<void()>& change) = 0;
   // Frames given to the server and not yet heard.
   virtual std::uint64_t delay_frames() const = 0;
+  // The most frames the server's queue holds.
+  virtual std::uint64_t queue_frames() const = 0;
+  // Runs `change` while nothing is rendered (the lock may be held already: it nests).
+  virtual void locked(const std::function<void()>& change) = 0;
   // Makes `change` and writes again from the engine's output frame `frame` on, over what was
   // queued from there, when the listener is still `margin` frames or more before it (the
   // server takes back what its sink had taken of it); false, changing nothing, when it is not.

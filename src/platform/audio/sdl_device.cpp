@@ -115,6 +115,18 @@ class SdlDevice final : public Device {
   }
   // SDL's own queue: the period being played and the one being filled.
   std::uint64_t delay_frames() const override { return pulse_ ? pulse_->delay_frames() : out_ != 0 ? 2 * period_frames : 0; }
+  std::uint64_t queue_frames() const override { return pulse_ ? pulse_->queue_frames() : 0; }
+  void locked(const std::function<void()>& change) override {
+    if (pulse_) {
+      pulse_->locked(change);
+    } else if (out_ != 0) {
+      SDL_LockAudioDevice(out_);
+      change();
+      SDL_UnlockAudioDevice(out_);
+    } else {
+      change();
+    }
+  }
 
  private:
   static void play_callback(void* self, Uint8* stream, int bytes) {

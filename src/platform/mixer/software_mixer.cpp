@@ -185,8 +185,9 @@ class SoftwareMixer : public Device {
     const bool muted = value(ControlKind::mute)[0] != 0;
     const float left = muted ? 0.0f : gain_of(volume[0]);
     const float right = muted ? 0.0f : gain_of(line.channels == 1 ? volume[0] : volume[1]);
-    audio::engine().set_gain(groups[line.index], left, right);
+    // The switch first: the gain's change renders what is queued again, with both.
     if (line.index == speakers) loudness_effect().set_on(value(ControlKind::loudness)[0] != 0);
+    audio::engine().set_gain(groups[line.index], left, right);
   }
 
   using Entry = std::array<std::string, 3>;  // section, key, value

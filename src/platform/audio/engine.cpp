@@ -222,8 +222,8 @@ struct Engine::State {
 
   bool busy() const { return capture_on.load() || any_voice(); }
 
-  // Keeps what the voices render for an output whose queue holds `queue` frames (the stores
-  // are made here, outside the render, and only once).
+  // Keeps what the voices render for an output whose queue holds `queue` frames (0: nothing);
+  // the stores are made here, when the output opens, never in the render.
   void keep_tracks(std::uint64_t queue, int channels) {
     // The queue, and the blocks a render may add between a check and a rewrite.
     const std::size_t frames = queue == 0 ? 0 : static_cast<std::size_t>(queue) + 4 * max_block;
@@ -561,13 +561,11 @@ void Engine::add_voice(Voice* voice) {
     if (s_->device) s_->device->set_idle(false);
     // The answer to a told end follows the last frame before it, which is still queued: where
     // the output waits at the end, it is simply the next voice; where the output has queued
-    // silence after the end, the voice takes that silence's place if the listener has not
-    // reached it. A sound that starts from silence does not wait behind the silence queued
-    // before it.
+    // after the end, the voice takes the place of what was queued there if the listener has
+    // not reached it. A sound that starts from silence does not wait behind the silence queued
+    // before it; one that joins others that sound is heard just ahead of the listener, where
+    // the queue can be rendered again with it, else after what is queued.
     // The answer is over only once the voice is in: an output waiting for it goes on then.
-    // Where other voices sound, the voice joins them just ahead of the listener (or at the end
-    // it answers), what is queued after that rendered again with it; where it cannot, after
-    // what is queued.
     const bool answering = s_->answer_due.load();
     const std::uint64_t at = s_->answer_at.load();
     if (!s_->device) {

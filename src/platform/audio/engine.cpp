@@ -155,10 +155,13 @@ struct Engine::State {
     std::uint64_t start = 0;  // the output frame of the voice's first frame
     std::uint64_t first = 0;  // the output frames [first, end) are kept
     std::uint64_t end = 0;
-    std::vector<float> frames;  // output frame f at (f % track_frames)
+    // Output frame f at (f % track_frames); left unwritten until used, so that the tracks cost
+    // memory only for the voices that sound.
+    std::unique_ptr<float[]> frames;
   };
   std::array<Track, max_tracks> tracks;
   std::size_t track_frames = 0;  // 0: nothing is kept
+  int track_channels = 0;
   std::vector<float> voice_scratch;
 
   // Capture stream.
@@ -227,12 +230,12 @@ struct Engine::State {
   void keep_tracks(std::uint64_t queue, int channels) {
     // The queue, and the blocks a render may add between a check and a rewrite.
     const std::size_t frames = queue == 0 ? 0 : static_cast<std::size_t>(queue) + 4 * max_block;
-    if (frames == track_frames && (frames == 0 || tracks[0].frames.size() == frames * static_cast<std::size_t>(channels)))
-      return;
+    if (frames == track_frames && channels == track_channels) return;
     track_frames = frames;
+    track_channels = channels;
     for (auto& t : tracks) {
       t.used = false;
-      t.frames.assign(frames * static_cast<std::size_t>(channels), 0.0f);
+      t.frames.reset(frames == 0 ? nullptr : new float[frames * static_cast<std::size_t>(channels)]);
     }
     voice_scratch.assign(frames == 0 ? 0 : max_block * max_channels, 0.0f);
   }

@@ -50,13 +50,19 @@ class Device {
   // Makes `change` to the voices and renders again from output frame `frame` on, in place of
   // what was queued from there (the engine's count of rendered frames moved back to `frame`),
   // when the listener is still at least `margin` frames before it; false, changing nothing,
-  // when it cannot.
-  virtual bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) {
+  // when it cannot. With `frames` less than what was queued from there, only that many are
+  // rendered again and the rest of the queue is dropped, where the output can.
+  virtual bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change,
+                            std::uint64_t frames = UINT64_MAX) {
     (void)frame;
     (void)margin;
     (void)change;
+    (void)frames;
     return false;
   }
+  // The service thread's round is over (the voices were fed): an output that renders ahead of
+  // its requests renders what it held back for want of fed voices.
+  virtual void top_up() {}
 
   // The open output or input went away (a headset unplugged, the sound server gone). The
   // engine asks in its service rounds while something plays or records.

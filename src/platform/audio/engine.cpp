@@ -412,6 +412,10 @@ void Engine::service_loop() {
     // Whoever still waits for a frame asks again in its service.
     s_->wake_frame.store(UINT64_MAX);
     service_all();
+    {
+      std::lock_guard dl(s_->device_mutex);
+      if (s_->device) s_->device->top_up();
+    }
     lock.lock();
     ++s_->rounds;
     s_->served_cv.notify_all();
@@ -574,8 +578,14 @@ void Engine::add_voice(Voice* voice) {
     if (!s_->device) {
       insert();
     } else if (s_->audible()) {
+      // A voice not fed as far as the queue reaches (a long one) is rendered as far as it is,
+      // and the rest of the queue dropped, where the output can.
       const std::uint64_t from = answering ? std::max(at, ahead_locked()) : ahead_locked();
-      if (!(fed_for_rewrite(voice, from) && requeue_locked(from, insert))) insert();
+      const std::uint64_t margin = frames_of(rewrite_margin);
+      const std::size_t ready = voice->ready();
+      if (!(fed_for_rewrite(voice, from) && requeue_locked(from, insert)) &&
+          !(ready > margin && requeue_locked(from, insert, ready - margin)))
+        insert();
     } else if (answering && s_->device->holds_ends() && at >= s_->rendered.load()) {
       insert();
     } else if (!(answering && s_->device->rewrites() && fed_for_rewrite(voice, at) &&
@@ -604,15 +614,17 @@ bool Engine::fed_for_rewrite(const Voice* voice, std::uint64_t at) const {
 // Under the device mutex: renders what is queued again from output frame `from` on, after
 // `change`, the voices' frames out of their tracks; false, changing nothing, where the output
 // or the tracks cannot.
-bool Engine::requeue_locked(std::uint64_t from, const std::function<void()>& change) {
+bool Engine::requeue_locked(std::uint64_t from, const std::function<void()>& change, std::uint64_t frames) {
   Device* device = s_->device.get();
   if (!device || s_->track_frames == 0 || !device->rewrites()) return false;
   bool done = false;
   device->locked([&] {
-    done = s_->replayable_from(from) && device->rewrite_from(from, frames_of(rewrite_margin), change);
+    done = s_->replayable_from(from) && device->rewrite_from(from, frames_of(rewrite_margin), change, frames);
   });
   return done;
 }
+
+std::size_t Engine::frames_ready() const { return s_->fewest_ready(); }
 
 // Under the device mutex: the first output frame that a rewrite may still change.
 std::uint64_t Engine::ahead_locked() const {

@@ -174,6 +174,8 @@ class Engine {
   std::size_t frames_to_end() const;
   bool answer_due() const;
   void answer_chance_passed();
+  // Frames every voice could mix now without a gap (SIZE_MAX: none waits for its feeding).
+  std::size_t frames_ready() const;
   // A device that renders again what it had queued (see Device::rewrite_from) first moves the
   // count of rendered frames back by `frames`; while no render runs.
   void rewind(std::uint64_t frames);
@@ -183,7 +185,7 @@ class Engine {
   std::uint64_t frames_of(std::chrono::microseconds span) const;
   bool fed_for_rewrite(const Voice* voice, std::uint64_t at) const;
   void start_service_locked();
-  bool requeue_locked(std::uint64_t from, const std::function<void()>& change);
+  bool requeue_locked(std::uint64_t from, const std::function<void()>& change, std::uint64_t frames = UINT64_MAX);
   std::uint64_t ahead_locked() const;
   void check_devices();
   void service_loop();

@@ -62,10 +62,12 @@ class Manual final : public Device, public ManualDevice {
   // With one, what is queued and not heard can be rendered again, as a sound server takes back
   // what its queue holds.
   bool rewrites() const override { return delay_ > 0; }
-  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) override {
+  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change,
+                    std::uint64_t frames) override {
     const std::uint64_t rendered = engine_->frames_rendered();
     if (frame > rendered || rendered - frame + margin > delay_frames()) return false;
     const std::uint64_t back = rendered - frame;
+    if (frames < back) return false;  // the clock renders every frame of its time
     change();
     engine_->rewind(back);
     const std::size_t ch = static_cast<std::size_t>(format_.channels);

@@ -39,6 +39,17 @@ void to_sixteen(const float* in, std::int16_t* out, std::size_t count) {
 // between a change (a volume step) and hearing it. (A request of half the buffer or more makes
 // the server work many times harder.)
 constexpr pa_usec_t buffer_usec = 400 * 1000;
+// While the voices are fed far ahead (files read from a ring of a second or more) and nothing
+// changes, the queue is this long: the server's sink then takes a second at a turn and the
+// server wakes a fraction as often. A change is still heard at once: the engine renders the
+// queue again (see rewrite_from). A sound that starts from silence starts on the short queue,
+// so that its first frames are not held up by the rendering of seconds ahead.
+constexpr pa_usec_t long_usec = 2000 * 1000;
+// The voices have this much ready when the queue is lengthened, and keep at least the second
+// figure ready (after they were fed) while it stays long.
+constexpr pa_usec_t lengthen_ready_usec = 800 * 1000;
+constexpr pa_usec_t stay_ready_usec = 500 * 1000;
+constexpr pa_usec_t long_minreq_usec = 250 * 1000;
 constexpr int channels = 2;
 
 class Pulse final : public PulseOutput {
@@ -81,12 +92,8 @@ class Pulse final : public PulseOutput {
     if (!stream_) return false;
     pa_stream_set_state_callback(stream_, &Pulse::signal_stream, this);
     pa_stream_set_write_callback(stream_, &Pulse::writable, this);
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(buffer_usec, &spec));
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(-1);
+    spec_ = spec;
+    pa_buffer_attr attr = attr_of(buffer_usec);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags, nullptr, nullptr) < 0)
@@ -97,6 +104,9 @@ class Pulse final : public PulseOutput {
       if (!PA_STREAM_IS_GOOD(state)) return false;
       pa_threaded_mainloop_wait(loop_);
     }
+    // The short queue's start threshold stays when the queue is lengthened: a stream that runs
+    // dry starts again as soon.
+    if (const pa_buffer_attr* now = pa_stream_get_buffer_attr(stream_)) prebuf_ = now->prebuf;
     return true;
   }
 
@@ -108,6 +118,7 @@ class Pulse final : public PulseOutput {
     corked_ = idle;
     if (!idle) {
       // What was queued before the pause is stale: the next sound starts at once.
+      shorten();
       flush();
       write(pa_stream_writable_size(stream_));
     }
@@ -116,12 +127,14 @@ class Pulse final : public PulseOutput {
 
   void restart(const std::function<void()>& change) override {
     Lock lock(loop_);
+    shorten();
     flush();
     change();
     write(pa_stream_writable_size(stream_));
   }
 
-  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) override {
+  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change,
+                    std::uint64_t frames) override {
     Lock lock(loop_);
     const std::uint64_t rendered = engine_.frames_rendered();
     // Only what was written since the last flush lies in the queue, as rendered.
@@ -130,18 +143,35 @@ class Pulse final : public PulseOutput {
     if (back + margin > delay_frames()) return false;
     change();
     engine_.rewind(back);
-    if (back > 0) {
-      // Written over the old frames: the write index goes back to `frame` and on to where it was.
-      const std::size_t bytes = static_cast<std::size_t>(back) * frame_bytes();
+    // Written over the old frames: the write index goes back to `frame` and on from there
+    // (frames written again short of the old end leave the rest to be written over next).
+    const std::size_t again_frames = static_cast<std::size_t>(std::min(back, frames));
+    const std::int64_t seek = -static_cast<std::int64_t>(back * frame_bytes());
+    const std::size_t bytes = again_frames * frame_bytes();
+    if (bytes > 0) {
       std::vector<unsigned char> again(bytes);
-      render(again.data(), static_cast<std::size_t>(back));
-      pa_stream_write(stream_, again.data(), bytes, nullptr, -static_cast<std::int64_t>(bytes), PA_SEEK_RELATIVE);
+      render(again.data(), again_frames);
+      pa_stream_write(stream_, again.data(), bytes, nullptr, seek, PA_SEEK_RELATIVE);
+    } else if (seek != 0) {
+      // Nothing to write in their place: the write index alone goes back.
+      std::vector<unsigned char> none(frame_bytes());
+      render(none.data(), 1);
+      pa_stream_write(stream_, none.data(), none.size(), nullptr, seek, PA_SEEK_RELATIVE);
     }
     write(pa_stream_writable_size(stream_));
     return true;
   }
 
-  std::uint64_t queue_frames() const override { return buffer_usec * static_cast<std::uint64_t>(rate_) / 1000000; }
+  void top_up() override {
+    Lock lock(loop_);
+    if (corked_ || hold_) return;
+    const std::size_t ready = engine_.frames_ready();
+    if (long_ && ready < frames_of(stay_ready_usec)) shorten();
+    write(pa_stream_writable_size(stream_));
+    if (!long_ && ready >= frames_of(lengthen_ready_usec)) lengthen();
+  }
+
+  std::uint64_t queue_frames() const override { return frames_of(long_usec); }
 
   void locked(const std::function<void()>& change) override {
     Lock lock(loop_);
@@ -177,6 +207,44 @@ class Pulse final : public PulseOutput {
     return true;
   }
 
+  std::size_t frames_of(pa_usec_t usec) const { return static_cast<std::size_t>(usec * static_cast<std::uint64_t>(rate_) / 1000000); }
+
+  pa_buffer_attr attr_of(pa_usec_t usec) const {
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(usec, &spec_));
+    attr.prebuf = prebuf_;
+    // On the long queue the server asks for a large piece at a time (and wakes for each write).
+    attr.minreq = usec == long_usec ? static_cast<std::uint32_t>(pa_usec_to_bytes(long_minreq_usec, &spec_))
+                                    : static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    return attr;
+  }
+
+  // The lock held: asks the server for a queue of `usec` (the answer is not waited for: what
+  // is asked next of the stream comes after it).
+  void ask_queue(pa_usec_t usec) {
+    const pa_buffer_attr attr = attr_of(usec);
+    if (pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr)) pa_operation_unref(op);
+  }
+
+  // The lock held: the queue goes long, filled first beyond the request, so that the sink's
+  // longer turns find it full.
+  void lengthen() {
+    const std::uint64_t queued = delay_frames();
+    const std::uint64_t want = frames_of(long_usec);
+    long_ = true;
+    if (queued < want) write(static_cast<std::size_t>(want - queued) * frame_bytes());
+    ask_queue(long_usec);
+  }
+
+  // The lock held: back to the short queue (what is queued stays).
+  void shorten() {
+    if (!long_) return;
+    long_ = false;
+    ask_queue(buffer_usec);
+  }
+
   // The lock held: drops what the server holds and has not played. Nothing is written while the
   // flush is on its way, so that nothing new is lost with it.
   void flush() {
@@ -189,6 +257,8 @@ class Pulse final : public PulseOutput {
   // Mainloop thread (or the lock held): renders what the server has room for.
   void write(std::size_t bytes) {
     const std::size_t frame_bytes = this->frame_bytes();
+    // On the long queue, only what the voices have ready: the rest when they have been fed.
+    if (long_) bytes = std::min(bytes, std::min(engine_.frames_ready(), std::size_t{SIZE_MAX / 16}) * frame_bytes);
     while (!hold_ && bytes >= frame_bytes) {
       void* data = nullptr;
       std::size_t size = bytes;
@@ -257,6 +327,9 @@ class Pulse final : public PulseOutput {
   int rate_ = 0;
   const int forced_rate_;
   bool corked_ = true;
+  bool long_ = false;  // under the mainloop's lock
+  pa_sample_spec spec_{};
+  std::uint32_t prebuf_ = static_cast<std::uint32_t>(-1);
   bool hold_ = false;  // under the mainloop's lock
   std::uint64_t flushed_at_ = 0;  // the engine's output frame at the last flush
   bool sixteen_ = false;  // the stream carries 16-bit samples (the sink's own format)

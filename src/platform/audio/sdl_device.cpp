@@ -110,8 +110,12 @@ class SdlDevice final : public Device {
     else change();
   }
   bool rewrites() const override { return pulse_ != nullptr; }
-  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change) override {
-    return pulse_ && pulse_->rewrite_from(frame, margin, change);
+  bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change,
+                    std::uint64_t frames) override {
+    return pulse_ && pulse_->rewrite_from(frame, margin, change, frames);
+  }
+  void top_up() override {
+    if (pulse_) pulse_->top_up();
   }
   // SDL's own queue: the period being played and the one being filled.
   std::uint64_t delay_frames() const override { return pulse_ ? pulse_->delay_frames() : out_ != 0 ? 2 * period_frames : 0; }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -95,7 +96,7 @@ class Pulse final : public PulseOutput {
     spec_ = spec;
     pa_buffer_attr attr = attr_of(buffer_usec);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
-                                                      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+                                                      PA_STREAM_INTERPOLATE_TIMING);
     if (pa_stream_connect_playback(stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags, nullptr, nullptr) < 0)
       return false;
     while (true) {
@@ -158,17 +159,23 @@ class Pulse final : public PulseOutput {
       render(none.data(), 1);
       pa_stream_write(stream_, none.data(), none.size(), nullptr, seek, PA_SEEK_RELATIVE);
     }
+    timing_asked_ = {};
     write(pa_stream_writable_size(stream_));
+    ask_timing();
     return true;
   }
 
   void top_up() override {
     Lock lock(loop_);
     if (corked_ || hold_) return;
+    // The queue is short again while a voice's end comes near: what answers the end (the next
+    // track) takes the place of what is queued after it, and the sink is then not far ahead.
     const std::size_t ready = engine_.frames_ready();
-    if (long_ && ready < frames_of(stay_ready_usec)) shorten();
+    const bool end_near = engine_.frames_to_end() < frames_of(long_usec);
+    if (long_ && (ready < frames_of(stay_ready_usec) || end_near)) shorten();
     write(pa_stream_writable_size(stream_));
-    if (!long_ && ready >= frames_of(lengthen_ready_usec)) lengthen();
+    // (Only while a voice is fed from a ring: not on silence, nor on a voice wholly in memory.)
+    if (!long_ && !end_near && ready != SIZE_MAX && ready >= frames_of(lengthen_ready_usec)) lengthen();
   }
 
   std::uint64_t queue_frames() const override { return frames_of(long_usec); }
@@ -252,6 +259,7 @@ class Pulse final : public PulseOutput {
     finish(pa_stream_flush(stream_, &Pulse::operation_done, this));
     hold_ = false;
     flushed_at_ = engine_.frames_rendered();
+    timing_asked_ = {};  // the next write asks: the server's indexes moved
   }
 
   // Mainloop thread (or the lock held): renders what the server has room for.
@@ -259,6 +267,7 @@ class Pulse final : public PulseOutput {
     const std::size_t frame_bytes = this->frame_bytes();
     // On the long queue, only what the voices have ready: the rest when they have been fed.
     if (long_) bytes = std::min(bytes, std::min(engine_.frames_ready(), std::size_t{SIZE_MAX / 16}) * frame_bytes);
+    const bool wrote_any = !hold_ && bytes >= frame_bytes;
     while (!hold_ && bytes >= frame_bytes) {
       void* data = nullptr;
       std::size_t size = bytes;
@@ -268,6 +277,16 @@ class Pulse final : public PulseOutput {
       if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
       bytes -= size;
     }
+    if (wrote_any) ask_timing();
+  }
+
+  // The lock held: the server's timing (what the listener has heard) is asked with a write, at
+  // most once a second, rather than on a timer of its own that would wake the server.
+  void ask_timing() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - timing_asked_ < std::chrono::seconds(1)) return;
+    timing_asked_ = now;
+    if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
   }
 
   std::size_t frame_bytes() const { return channels * (sixteen_ ? sizeof(std::int16_t) : sizeof(float)); }
@@ -328,6 +347,7 @@ class Pulse final : public PulseOutput {
   const int forced_rate_;
   bool corked_ = true;
   bool long_ = false;  // under the mainloop's lock
+  std::chrono::steady_clock::time_point timing_asked_{};
   pa_sample_spec spec_{};
   std::uint32_t prebuf_ = static_cast<std::uint32_t>(-1);
   bool hold_ = false;  // under the mainloop's lock

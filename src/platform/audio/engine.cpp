@@ -333,6 +333,7 @@ bool Engine::start_output(std::string* error) {
       return false;
     }
     s_->output_lost = false;
+    s_->keep_tracks(s_->device->rewrites() ? s_->device->queue_frames() : 0, s_->out_format.channels);
     s_->device->set_idle(false);
   } else if (!s_->device->output_open()) {
     // Nothing is playing yet: the gains start where the mixer has set them, without a ramp.
@@ -535,7 +536,11 @@ void Engine::check_devices() {
   Device* device = s_->device.get();
   if (!device) return;
   if (!s_->output_lost && s_->out_format.rate > 0 && device->output_open() && device->output_lost()) {
-    if (device->reopen_output(*this, s_->out_format)) device->set_idle(false);
+    if (device->reopen_output(*this, s_->out_format)) {
+      // The other output may keep a queue where the lost one had none.
+      s_->keep_tracks(device->rewrites() ? device->queue_frames() : 0, s_->out_format.channels);
+      device->set_idle(false);
+    }
     else s_->output_lost = true;
   }
   if (s_->capture_on && device->capture_lost()) {
@@ -588,9 +593,7 @@ void Engine::add_voice(Voice* voice) {
         insert();
     } else if (answering && s_->device->holds_ends() && at >= s_->rendered.load()) {
       insert();
-    } else if (!(answering && s_->device->rewrites() && fed_for_rewrite(voice, at) &&
-                 (s_->track_frames != 0 ? requeue_locked(at, insert)
-                                        : s_->device->rewrite_from(at, frames_of(rewrite_margin), insert)))) {
+    } else if (!(answering && fed_for_rewrite(voice, at) && requeue_locked(at, insert))) {
       s_->device->restart_output([&] {
         s_->forget_tracks();
         insert();

@@ -153,11 +153,6 @@ class Pulse final : public PulseOutput {
       std::vector<unsigned char> again(bytes);
       render(again.data(), again_frames);
       pa_stream_write(stream_, again.data(), bytes, nullptr, seek, PA_SEEK_RELATIVE);
-    } else if (seek != 0) {
-      // Nothing to write in their place: the write index alone goes back.
-      std::vector<unsigned char> none(frame_bytes());
-      render(none.data(), 1);
-      pa_stream_write(stream_, none.data(), none.size(), nullptr, seek, PA_SEEK_RELATIVE);
     }
     timing_asked_ = {};
     write(pa_stream_writable_size(stream_));

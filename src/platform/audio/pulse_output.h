@@ -32,8 +32,8 @@ class PulseOutput {
   // Makes `change` and writes again from the engine's output frame `frame` on, over what was
   // queued from there, when the listener is still `margin` frames or more before it (the
   // server takes back what its sink had taken of it); false, changing nothing, when it is not.
-  // With `frames` less than what was queued from `frame`, only that many are written again and
-  // the rest of the queue is dropped.
+  // With `frames` (at least 1) less than what was queued from `frame`, only that many are
+  // written again and the rest of the queue is dropped.
   virtual bool rewrite_from(std::uint64_t frame, std::uint64_t margin, const std::function<void()>& change,
                             std::uint64_t frames) = 0;
   // After the voices were fed: writes what was held back, and lengthens the queue once the

@@ -40,17 +40,21 @@ void to_sixteen(const float* in, std::int16_t* out, std::size_t count) {
 // between a change (a volume step) and hearing it. (A request of half the buffer or more makes
 // the server work many times harder.)
 constexpr pa_usec_t buffer_usec = 400 * 1000;
-// While the voices are fed far ahead (files read from a ring of a second or more) and nothing
-// changes, the queue is this long: the server's sink then takes a second at a turn and the
-// server wakes a fraction as often. A change is still heard at once: the engine renders the
+// While the voices are fed far ahead (files read from a ring of a few seconds) and nothing
+// changes, the queue is this long: the server splits it between the stream and the sink, whose
+// turn is then about two seconds (most sinks go no further), and the server wakes a fraction as
+// often. A change is still heard at once: the engine renders the
 // queue again (see rewrite_from). A sound that starts from silence starts on the short queue,
 // so that its first frames are not held up by the rendering of seconds ahead.
-constexpr pa_usec_t long_usec = 2000 * 1000;
+constexpr pa_usec_t long_usec = 4000 * 1000;
 // The voices have this much ready when the queue is lengthened, and keep at least the second
 // figure ready (after they were fed) while it stays long.
 constexpr pa_usec_t lengthen_ready_usec = 800 * 1000;
 constexpr pa_usec_t stay_ready_usec = 500 * 1000;
-constexpr pa_usec_t long_minreq_usec = 250 * 1000;
+// The queue is short again once a voice has less than this left to render. On the long queue
+// the render runs two to four seconds ahead of the listener, so the sink's last long turn is
+// over, and it takes short ones, before that end is heard and answered.
+constexpr pa_usec_t end_lead_usec = 1000 * 1000;
 constexpr int channels = 2;
 
 class Pulse final : public PulseOutput {
@@ -166,7 +170,7 @@ class Pulse final : public PulseOutput {
     // The queue is short again while a voice's end comes near: what answers the end (the next
     // track) takes the place of what is queued after it, and the sink is then not far ahead.
     const std::size_t ready = engine_.frames_ready();
-    const bool end_near = engine_.frames_to_end() < frames_of(long_usec);
+    const bool end_near = engine_.frames_to_end() < frames_of(end_lead_usec);
     if (long_ && (ready < frames_of(stay_ready_usec) || end_near)) shorten();
     write(pa_stream_writable_size(stream_));
     // (Only while a voice is fed from a ring: not on silence, nor on a voice wholly in memory.)
@@ -216,9 +220,9 @@ class Pulse final : public PulseOutput {
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(usec, &spec_));
     attr.prebuf = prebuf_;
-    // On the long queue the server asks for a large piece at a time (and wakes for each write).
-    attr.minreq = usec == long_usec ? static_cast<std::uint32_t>(pa_usec_to_bytes(long_minreq_usec, &spec_))
-                                    : static_cast<std::uint32_t>(-1);
+    // The server's own request size: the sink takes the stream's data a turn at a time, and the
+    // server asks for what a turn took in one piece.
+    attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     return attr;
   }
@@ -276,10 +280,12 @@ class Pulse final : public PulseOutput {
   }
 
   // The lock held: the server's timing (what the listener has heard) is asked with a write, at
-  // most once a second, rather than on a timer of its own that would wake the server.
+  // most once a second (on the long queue, every few turns of the sink: between two answers
+  // libpulse follows the clock on from the last one), rather than on a timer of its own that
+  // would wake the server.
   void ask_timing() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - timing_asked_ < std::chrono::seconds(1)) return;
+    if (now - timing_asked_ < (long_ ? std::chrono::seconds(8) : std::chrono::seconds(1))) return;
     timing_asked_ = now;
     if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
   }

@@ -11,8 +11,9 @@ namespace {
 // hold the reader long, many enough that reads stay cheap.
 constexpr int read_sectors = 16;
 // The ring holds this much output: a drive that spins up again or re-reads a damaged
-// stretch must not make the sound stutter.
-constexpr int ring_milliseconds = 2000;
+// stretch must not make the sound stutter, and the sound server takes a whole turn of its long
+// queue at once.
+constexpr int ring_milliseconds = 3000;
 // How often the reader looks for room in the ring (the audio thread cannot wake it).
 constexpr auto reader_nap = std::chrono::milliseconds(20);
 // The audio thread mixes in blocks of at most this many frames.

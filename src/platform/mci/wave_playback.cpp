@@ -8,8 +8,9 @@ namespace {
 
 // Frames read from the file per step.
 constexpr sf_count_t read_block = 2048;
-// The ring holds this much output: enough to ride over a slow disk or a busy service thread.
-constexpr int ring_milliseconds = 1000;
+// The ring holds this much output: enough to ride over a slow disk or a busy service thread,
+// and to hand the sound server a whole turn of its long queue at once.
+constexpr int ring_milliseconds = 3000;
 
 }  // namespace
 

@@ -55,6 +55,10 @@ constexpr pa_usec_t stay_ready_usec = 500 * 1000;
 // the render runs two to four seconds ahead of the listener, so the sink's last long turn is
 // over, and it takes short ones, before that end is heard and answered.
 constexpr pa_usec_t end_lead_usec = 1000 * 1000;
+// How often the server's timing is asked at most, on the short and on the long queue (see
+// ask_timing).
+constexpr auto short_timing_every = std::chrono::seconds(1);
+constexpr auto long_timing_every = std::chrono::seconds(8);
 constexpr int channels = 2;
 
 class Pulse final : public PulseOutput {
@@ -285,7 +289,7 @@ class Pulse final : public PulseOutput {
   // would wake the server.
   void ask_timing() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - timing_asked_ < (long_ ? std::chrono::seconds(8) : std::chrono::seconds(1))) return;
+    if (now - timing_asked_ < (long_ ? long_timing_every : short_timing_every)) return;
     timing_asked_ = now;
     if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
   }

@@ -254,9 +254,7 @@ class WaveDevice final : public Device, public audio::Client {
     stop_playback(true);
     if (from > to) from = to;
     playback_ = std::make_unique<WavePlayback>(format_, from, to, audio::engine().output_format());
-    // A second is ready before the voice starts (the service thread fills the rest of the ring
-    // at once): the sound does not wait for seconds to be read.
-    playback_->fill(content_, static_cast<std::size_t>(audio::engine().output_format().rate));
+    playback_->fill_start(content_);
     audio::engine().add_voice(playback_.get());
     paused_ = false;
     notices_->defer();

@@ -11,6 +11,8 @@ constexpr sf_count_t read_block = 2048;
 // The ring holds this much output: enough to ride over a slow disk or a busy service thread,
 // and to hand the sound server a whole turn of its long queue at once.
 constexpr int ring_milliseconds = 3000;
+// Read before the voice starts.
+constexpr int start_milliseconds = 1000;
 
 }  // namespace
 
@@ -23,6 +25,7 @@ WavePlayback::WavePlayback(const WaveFormat& file, sf_count_t from, sf_count_t t
   const std::size_t most = static_cast<std::size_t>(read_block) * out.rate / file.rate + 4096;
   pending_.resize(most * out.channels);
   ring_.reset(static_cast<std::size_t>(out.rate) * ring_milliseconds / 1000, out.channels);
+  start_frames_ = static_cast<std::size_t>(out.rate) * start_milliseconds / 1000;
   scratch_.resize(audio::max_render_frames * out.channels);
 }
 

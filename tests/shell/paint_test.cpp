@@ -1,6 +1,7 @@
 // Painting the stacked panels, in true colour and on an 8-bit palette display.
 #include <gtest/gtest.h>
 
+#include "platform/layer.h"
 #include "shell/console.h"
 #include "support/headless.h"
 
@@ -187,6 +188,34 @@ TEST(Paint, AHiddenPanelIsNotDrawnAndTheFaceEndsAtTheFoot) {
   EXPECT_EQ(h.framebuffer().height(), 289);
   EXPECT_TRUE(h.shows_bitmap("CDPLYBMP", 0, 159, 577, 130));
   EXPECT_FALSE(h.shows_bitmap("WAVEBMP", 0, 159, 577, 111));
+}
+
+// A window's framebuffer is made when it is first drawn on, not with the window: at the size
+// the window has by then, black where nothing was drawn.
+TEST(Paint, AWindowsFramebufferIsMadeAtItsFirstDrawingAtItsSizeThen) {
+  Headless h;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "FramebufferTest";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND w = CreateWindowExA(0, "FramebufferTest", "", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(platform::framebuffer(w), nullptr);
+  SetWindowPos(w, nullptr, 0, 0, 140, 70, SWP_NOMOVE | SWP_NOZORDER);
+  HDC dc = GetDC(w);
+  BitBlt(dc, 10, 12, 3, 2, nullptr, 0, 0, WHITENESS);
+  ReleaseDC(w, dc);
+  const QImage* fb = platform::framebuffer(w);
+  ASSERT_NE(fb, nullptr);
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_EQ(fb->size(), QSize(client.right, client.bottom));
+  EXPECT_GT(client.right, 100);
+  EXPECT_EQ(fb->pixel(10, 12) | 0xFF000000u, 0xFFFFFFFFu);
+  EXPECT_EQ(fb->pixel(13, 12) | 0xFF000000u, 0xFF000000u);
+  EXPECT_EQ(fb->pixel(client.right - 1, client.bottom - 1) | 0xFF000000u, 0xFF000000u);
+  DestroyWindow(w);
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ QRect client_in_top(const Window* w);
 std::vector<Window*> top_level_windows();
 // Resizes the framebuffer of a top-level window to its client size.
 void fit_framebuffer(Window* w);
+// The framebuffer of a top-level window, made (black, at its client size) when first asked for.
+QImage& framebuffer_of(Window* top);
 // Tells the backend what changed in the framebuffer (called when a DC is released).
 void flush_framebuffer(Window* top);
 // Sets the framebuffer's colour table (8-bit display) and forgets the old one for UpdateColors.

@@ -88,6 +88,11 @@ void fit_framebuffer(Window* w) {
   w->framebuffer = std::move(image);
 }
 
+QImage& framebuffer_of(Window* top) {
+  if (!top->framebuffer) fit_framebuffer(top);
+  return *top->framebuffer;
+}
+
 void flush_framebuffer(Window* top) {
   if (!top || top->dirty.isEmpty()) return;
   RECT r{top->dirty.left(), top->dirty.top(), top->dirty.right() + 1, top->dirty.bottom() + 1};
@@ -203,8 +208,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
   if (parent_window) {
     parent_window->children.push_back(w);
   } else {
+    // Its framebuffer is made when the window is first drawn on (see framebuffer_of): the
+    // window goes up without waiting for a megabyte of cleared memory.
     r.tops.push_back(w);
-    fit_framebuffer(w);
   }
   HWND hwnd = handle_of(w);
   CREATESTRUCTA cs{param,  instance,       menu_or_id, parent, height,     width,
@@ -336,7 +342,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   if (!changed) return TRUE;
   if (!w->parent) {
     if (resized) {
-      fit_framebuffer(w);
+      if (w->framebuffer) fit_framebuffer(w);
       WindowClass* c = class_of(w);
       if (c && (c->style & (CS_HREDRAW | CS_VREDRAW))) InvalidateRect(hwnd, nullptr, FALSE);
     }

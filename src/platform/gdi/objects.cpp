@@ -196,13 +196,10 @@ Target target_of(Dc* dc) {
       t.bounds = t.image->rect();
     }
   } else if (dc->window) {
-    core::Window* top = core::top_level_of(dc->window);
-    if (top->framebuffer) {
-      t.image = top->framebuffer.get();
-      QRect client = core::client_in_top(dc->window);
-      t.origin = client.topLeft();
-      t.bounds = client.intersected(t.image->rect());
-    }
+    t.image = &core::framebuffer_of(core::top_level_of(dc->window));
+    QRect client = core::client_in_top(dc->window);
+    t.origin = client.topLeft();
+    t.bounds = client.intersected(t.image->rect());
   }
   return t;
 }
@@ -727,7 +724,8 @@ BOOL UpdateColors(HDC hdc) {
   Dc* dc = dc_from(hdc);
   if (!dc || !dc->window || platform::backend().display_bits() != 8) return FALSE;
   platform::core::Window* top = platform::core::top_level_of(dc->window);
-  if (!top->framebuffer || top->framebuffer->format() != QImage::Format_Indexed8) return FALSE;
+  if (!top->framebuffer) return TRUE;  // nothing drawn yet
+  if (top->framebuffer->format() != QImage::Format_Indexed8) return FALSE;
   if (top->stale_palette.empty()) return TRUE;  // drawn under the palette in force
   // Keep what is on the screen looking as it did under the old system palette.
   const std::vector<QRgb> old = std::move(top->stale_palette);

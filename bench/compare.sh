@@ -106,8 +106,9 @@ if has Xvfb && [ -x "$build/bench_watch_window" ]; then
     "$build/bench_watch_window" --idle "$idle" -- "$build/kelvox" >> "$work/kelvox.window"
     "$build/bench_watch_window" --idle "$idle" -- "$build/bench_bare_window" >> "$work/bare.window"
     has audacious && "$build/bench_watch_window" -- audacious >> "$work/audacious.window" 2> /dev/null
-    # Start-up alone is quick to measure and noisy: five times as many of it.
-    for j in 1 2 3 4; do
+    # Start-up alone is quick to measure and noisy (a run moves by several milliseconds where
+    # the two programs differ by one or two): ten times as many of it.
+    for j in $(seq 9); do
       "$build/bench_watch_window" -- "$build/kelvox" >> "$work/kelvox.start"
       "$build/bench_watch_window" -- "$build/bench_bare_window" >> "$work/bare.start"
     done

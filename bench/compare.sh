@@ -63,17 +63,20 @@ soundfont=/usr/share/sounds/sf2/default-GM.sf2
 
 # ---- measuring ----------------------------------------------------------------------------
 clk=$(getconf CLK_TCK)
-server_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+# The server's CPU seconds so far, to the nanosecond: its threads' run time as the scheduler
+# counts it (its clock ticks, 10 ms each, are too coarse for the few tens of milliseconds a
+# stream costs it).
+server_cpu() { cat "/proc/$server_pid"/task/*/schedstat | awk '{s += $1} END {printf "%.6f", s / 1e9}'; }
 # run NAME CMD...: one run; appends "cpu server_cpu peak_kb wall" to $work/NAME.
 run() {
   local name=$1
   shift
   local before after
-  before=$(server_ticks)
+  before=$(server_cpu)
   /usr/bin/time -o "$work/time.out" -f "%U %S %M %e" "$@" > /dev/null 2>&1
-  after=$(server_ticks)
+  after=$(server_cpu)
   read -r user sys peak wall < "$work/time.out"
-  echo "$(echo "$user + $sys" | bc -l) $(echo "($after - $before) / $clk" | bc -l) $peak $wall" >> "$work/$name"
+  echo "$(echo "$user + $sys" | bc -l) $(echo "$after - $before" | bc -l) $peak $wall" >> "$work/$name"
 }
 # median NAME COLUMN
 median() {
@@ -197,10 +200,10 @@ if has sox; then
         xdotool mousemove --sync $((x + 1 + 412)) $((y + 1 + 142)) click 1  # MIDI deck: Play
         xdotool mousemove --sync $((x + 1 + 518)) $((y + 1 + 376)) click 1  # CD panel: Play
         sleep 2
-        before=$(awk '{print $14 + $15}' "/proc/$console/stat") server_before=$(server_ticks)
+        before=$(awk '{print $14 + $15}' "/proc/$console/stat") server_before=$(server_cpu)
         sleep "$span"
-        after=$(awk '{print $14 + $15}' "/proc/$console/stat") server_after=$(server_ticks)
-        echo "$(echo "($after - $before) / $clk" | bc -l) $(echo "($server_after - $server_before) / $clk" | bc -l) $(awk '/VmHWM/ {print $2}' "/proc/$console/status")" >> "$work/console.all"
+        after=$(awk '{print $14 + $15}' "/proc/$console/stat") server_after=$(server_cpu)
+        echo "$(echo "($after - $before) / $clk" | bc -l) $(echo "$server_after - $server_before" | bc -l) $(awk '/VmHWM/ {print $2}' "/proc/$console/status")" >> "$work/console.all"
       fi
       kill "$console" 2> /dev/null
       wait "$console" 2> /dev/null
@@ -216,10 +219,10 @@ if has sox; then
         sleep 0.5
         xdotool mousemove --sync $((x + 1 + 518)) $((y + 1 + 376)) click 1  # CD panel: Play
         sleep 2
-        before=$(awk '{print $14 + $15}' "/proc/$console/stat") server_before=$(server_ticks)
+        before=$(awk '{print $14 + $15}' "/proc/$console/stat") server_before=$(server_cpu)
         sleep "$span"
-        after=$(awk '{print $14 + $15}' "/proc/$console/stat") server_after=$(server_ticks)
-        echo "$(echo "($after - $before) * 100 / $clk / $span" | bc -l) $(echo "($server_after - $server_before) * 100 / $clk / $span" | bc -l)" >> "$work/console.cd"
+        after=$(awk '{print $14 + $15}' "/proc/$console/stat") server_after=$(server_cpu)
+        echo "$(echo "($after - $before) * 100 / $clk / $span" | bc -l) $(echo "($server_after - $server_before) * 100 / $span" | bc -l)" >> "$work/console.cd"
       fi
       kill "$console" 2> /dev/null
       wait "$console" 2> /dev/null

@@ -25,8 +25,11 @@ WavePlayback::WavePlayback(const WaveFormat& file, sf_count_t from, sf_count_t t
   const std::size_t most = static_cast<std::size_t>(read_block) * out.rate / file.rate + 4096;
   pending_.resize(most * out.channels);
   ring_.reset(static_cast<std::size_t>(out.rate) * ring_milliseconds / 1000, out.channels);
-  start_frames_ = static_cast<std::size_t>(out.rate) * start_milliseconds / 1000;
   scratch_.resize(audio::max_render_frames * out.channels);
+}
+
+void WavePlayback::fill_start(WaveContent& content) {
+  fill(content, ring_.capacity() * start_milliseconds / ring_milliseconds);
 }
 
 void WavePlayback::fill(WaveContent& content, std::size_t at_most) {

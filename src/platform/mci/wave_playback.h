@@ -23,7 +23,7 @@ class WavePlayback final : public audio::Voice {
   void fill(WaveContent& content, std::size_t at_most = SIZE_MAX);
   // Before the voice starts: the first part of the ring, so that the sound does not wait for
   // the whole ring to be read (the service thread fills the rest at once).
-  void fill_start(WaveContent& content) { fill(content, start_frames_); }
+  void fill_start(WaveContent& content);
   // Every frame of the range was mixed; heard() once the listener has heard the last one.
   bool finished() const { return finished_.load(); }
   bool heard() const;
@@ -61,7 +61,6 @@ class WavePlayback final : public audio::Voice {
   bool decode_done_ = false;
 
   audio::FrameRing ring_;
-  std::size_t start_frames_ = 0;  // what fill_start reads
   std::vector<float> scratch_;  // audio thread
   std::atomic<bool> paused_{false};
   std::atomic<bool> input_done_{false};

@@ -580,20 +580,22 @@ void Engine::add_voice(Voice* voice) {
     // The answer is over only once the voice is in: an output waiting for it goes on then.
     const bool answering = s_->answer_due.load();
     const std::uint64_t at = s_->answer_at.load();
+    // The queue rendered again from output frame `from` with the voice in. A voice not fed as
+    // far as the queue reaches (a long queue, or a long voice) is rendered as far as it is, and
+    // the rest of the queue dropped, where the output can.
+    auto requeue_with_voice = [&](std::uint64_t from) {
+      const std::uint64_t margin = frames_of(rewrite_margin);
+      const std::size_t ready = voice->ready();
+      return (fed_for_rewrite(voice, from) && requeue_locked(from, insert)) ||
+             (ready > margin && requeue_locked(from, insert, ready - margin));
+    };
     if (!s_->device) {
       insert();
     } else if (s_->audible()) {
-      // A voice not fed as far as the queue reaches (a long one) is rendered as far as it is,
-      // and the rest of the queue dropped, where the output can.
-      const std::uint64_t from = answering ? std::max(at, ahead_locked()) : ahead_locked();
-      const std::uint64_t margin = frames_of(rewrite_margin);
-      const std::size_t ready = voice->ready();
-      if (!(fed_for_rewrite(voice, from) && requeue_locked(from, insert)) &&
-          !(ready > margin && requeue_locked(from, insert, ready - margin)))
-        insert();
+      if (!requeue_with_voice(answering ? std::max(at, ahead_locked()) : ahead_locked())) insert();
     } else if (answering && s_->device->holds_ends() && at >= s_->rendered.load()) {
       insert();
-    } else if (!(answering && fed_for_rewrite(voice, at) && requeue_locked(at, insert))) {
+    } else if (!(answering && requeue_with_voice(at))) {
       s_->device->restart_output([&] {
         s_->forget_tracks();
         insert();

@@ -246,6 +246,7 @@ class Pulse final : public PulseOutput {
     long_ = true;
     if (queued < want) write(static_cast<std::size_t>(want - queued) * frame_bytes());
     ask_queue(long_usec);
+    ask_timing_now();
   }
 
   // The lock held: back to the short queue (what is queued stays).
@@ -253,6 +254,7 @@ class Pulse final : public PulseOutput {
     if (!long_) return;
     long_ = false;
     ask_queue(buffer_usec);
+    ask_timing_now();
   }
 
   // The lock held: drops what the server holds and has not played. Nothing is written while the
@@ -288,9 +290,16 @@ class Pulse final : public PulseOutput {
   // libpulse follows the clock on from the last one), rather than on a timer of its own that
   // would wake the server.
   void ask_timing() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - timing_asked_ < (long_ ? long_timing_every : short_timing_every)) return;
-    timing_asked_ = now;
+    if (std::chrono::steady_clock::now() - timing_asked_ < (long_ ? long_timing_every : short_timing_every)) return;
+    ask_timing_now();
+  }
+
+  // The lock held: asks the server's timing at once. After a change of the queue the sink takes
+  // the stream in turns of another length, and the clock followed on from an earlier answer
+  // puts the listener tens of milliseconds short of where it is: a join written by it would
+  // land where the listener has already been.
+  void ask_timing_now() {
+    timing_asked_ = std::chrono::steady_clock::now();
     if (pa_operation* op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
   }
 

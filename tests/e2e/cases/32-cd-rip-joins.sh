@@ -5,9 +5,11 @@
 # ---- CD player: an album rip, gapless --------------------------------------------------------
 rip_home=$work/rip
 mkdir -p "$rip_home/kelvox"
-# 1.52 s of 441 Hz, 1.2667 s of 882 Hz, 1 s of 1323 Hz: tracks of whole sectors, as a rip's are.
-tone_rip "$rip_home" 114 95 75
-rip_tracks="441:1.52 882:1.266667 1323:1"
+# 3 s of 441 Hz, 1.2667 s of 882 Hz, 1 s of 1323 Hz: tracks of whole sectors, as a rip's are.
+# The first is long enough for a sound server's queue to go long while it plays and short again
+# before its end, so that its join follows a change of the queue.
+tone_rip "$rip_home" 225 95 75
+rip_tracks="441:3 882:1.266667 1323:1"
 printf '[Devices]\nCD=%s\n' "$rip_home/album.cue" >"$rip_home/kelvox/kelvox.ini"
 
 # play_rip <description of the output>: starts the console in the environment given before the
@@ -21,7 +23,7 @@ play_rip() {
   fi
   sleep 1
   xdotool mousemove --sync "$(screen_x 518)" "$(screen_y $((270 + 106)))" click 1
-  sleep 5  # the disc is 3.8 s long
+  sleep 6.5  # the disc is 5.3 s long
   close_console "the console closes after the rip played ($1)"
 }
 

@@ -84,6 +84,8 @@ median() {
   awk -v c="$2" '{print $c}' "$work/$1" | sort -g | awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.6g", m}'
 }
 ratio() { [ "$1" = "-" ] || [ "$2" = "-" ] && { echo "-"; return; }; echo "$1 $2" | awk '{ if ($2 > 0) printf "%.2fx", $1 / $2; else print "-" }'; }
+# above A B: how far A lies above B, in seconds and per cent of B.
+above() { echo "$1 $2" | awk '{printf "%+.3f s (%+.1f %%)", $1 - $2, 100 * ($1 - $2) / $2}'; }
 has() { command -v "$1" > /dev/null; }
 
 # console_origin PID: the upper-left corner "X Y" of that console's window once it shows, or
@@ -281,7 +283,19 @@ echo "  console/TiMidity $(ratio "$(median render.kelvox 1)" "$(median render.ti
 # what no program rendering with it goes below, and what the console adds above it.
 if [ -s "$work/render.floor" ]; then
   k=$(median render.kelvox 1) f=$(median render.floor 1)
-  echo "  the synthesizer's floor (a twenty-line program on the library): $f s, $(ratio "$f" "$(median render.fluidsynth 1)") of fluidsynth's; the console above it: $(echo "$k $f" | awk '{printf "%+.3f s (%+.1f %%)", $1 - $2, 100 * ($1 - $2) / $2}')"
+  echo "  the synthesizer's floor (a twenty-line program on the library): $f s, $(ratio "$f" "$(median render.fluidsynth 1)") of fluidsynth's; the console above it: $(above "$k" "$f")"
+  # The cores of a virtual machine may differ by a third in speed, and a render's CPU time
+  # with them as its threads land on one or the other: the console and the floor once more,
+  # both held to the same core, for what the console adds above the library wherever it runs.
+  if has taskset; then
+    core=$(($(nproc) - 1))
+    for i in $(seq "$offline_runs"); do
+      run render.kelvox.pinned taskset -c "$core" "${unpaced[@]}" "$mci" "open \"$mid\" type sequencer alias m" "play m wait" "close m"
+      run render.floor.pinned taskset -c "$core" "$build/bench_synth_floor" "$soundfont" "$mid" "$rate"
+    done
+    k=$(median render.kelvox.pinned 1) f=$(median render.floor.pinned 1)
+    echo "  both held to core $core: console $k s, floor $f s; the console above it: $(above "$k" "$f")"
+  fi
 fi
 
 # ---- one full repaint of the face --------------------------------------------------------------

@@ -473,19 +473,22 @@ void Engine::rest_while_silent(std::size_t frames) {
 }
 
 // Audio thread, on an output no clock paces: at a voice's end, the owner is woken to tell the
-// end and the output waits for its answer (a voice added), or at most a moment.
+// end and the output waits for its answer (a voice added), or at most a moment. Once the end
+// is told, a round of the service thread does not end the nap, only the answer: else the two
+// threads would hand the lock to and fro as fast as they can until the answer or the moment
+// is over.
 void Engine::wait_for_answer() {
   const auto since = std::chrono::steady_clock::now();
-  auto waiting = [&] {
-    return (s_->nearest_end() == 0 || s_->answer_due.load()) && std::chrono::steady_clock::now() - since < answer_wait;
-  };
-  while (waiting()) {
+  for (;;) {
+    const bool untold = s_->nearest_end() == 0;
+    if (!(untold || s_->answer_due.load()) || std::chrono::steady_clock::now() - since >= answer_wait) break;
     OutsideVoices outside(*s_);
     std::unique_lock lock(s_->wake_mutex);
     if (s_->stop_service) return;
     s_->wake_flag = true;
     s_->wake_cv.notify_one();
-    s_->served_cv.wait_for(lock, std::chrono::milliseconds(2));
+    if (untold) s_->served_cv.wait_for(lock, std::chrono::milliseconds(2));
+    else s_->served_cv.wait_for(lock, std::chrono::milliseconds(2), [this] { return !s_->answer_due.load() || s_->stop_service; });
   }
   s_->answer_due = false;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -105,6 +106,35 @@ TEST_F(SdlDisk, PlaysAFileThroughTheDiskDriverWholeAtTheRateAskedFor) {
     EXPECT_EQ(audio::engine().output_format().rate, c.rate);
     EXPECT_TRUE(sound_written() == tone) << "longest gap: " << longest_silence(sound_written()) << " frames";
   }
+}
+
+// The last sound ends and nothing answers: the output waits a moment for an answer, napping,
+// while the service thread sleeps between a round for each nap. Handing the lock to and fro
+// instead runs thousands of rounds in that moment, which on one core take the render's time.
+TEST_F(SdlDisk, AnEndNobodyAnswersLeavesTheServiceThreadMostlyAsleep) {
+  struct Rounds final : audio::Client {
+    std::atomic<int> count{0};
+    void service() override { ++count; }
+  } rounds;
+  const std::string in = (folder_ / "short.wav").string();
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  std::vector<short> tone(48000 / 2 * 2, 8000);
+  SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+  sf_writef_short(f, tone.data(), static_cast<sf_count_t>(tone.size() / 2));
+  sf_close(f);
+
+  audio::engine().add_client(&rounds);
+  play_unpaced("open \"" + in + "\" type waveaudio alias tape1", "tape1");
+  // The wait for an answer is over within this.
+  const int at_end = rounds.count.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int after = rounds.count.load() - at_end;
+  audio::engine().remove_client(&rounds);
+  ASSERT_EQ(mciSendStringA("close tape1", nullptr, 0, nullptr), 0u);
+  EXPECT_LT(after, 200) << "service rounds while the output waited for an answer";
 }
 
 TEST_F(SdlDisk, TheSynthesizerIsHeardWithoutAGapWhenNothingPacesTheOutput) {

@@ -112,8 +112,9 @@ if has Xvfb && [ -x "$build/bench_watch_window" ]; then
     "$build/bench_watch_window" --idle "$idle" -- "$build/bench_bare_window" >> "$work/bare.window"
     has audacious && "$build/bench_watch_window" -- audacious >> "$work/audacious.window" 2> /dev/null
     # Start-up alone is quick to measure and noisy (a run moves by several milliseconds where
-    # the two programs differ by one or two): ten times as many of it.
-    for j in $(seq 9); do
+    # the two programs differ by one or two, and medians of 30 runs each, taken minutes apart on
+    # the same builds, put the ratio anywhere from 1.01x to 1.07x): thirty times as many of it.
+    for j in $(seq 29); do
       "$build/bench_watch_window" -- "$build/kelvox" >> "$work/kelvox.start"
       "$build/bench_watch_window" -- "$build/bench_bare_window" >> "$work/bare.start"
     done

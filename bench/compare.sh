@@ -258,15 +258,18 @@ if has sox; then
   sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 600 sine 440 sine 660
 fi
 unpaced=(env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=0 SDL_AUDIO_FREQUENCY="$rate")
+# The MIDI file rendered unpaced by the console, and by the synthesizer's floor program.
+render_console=("${unpaced[@]}" "$mci" "open \"$mid\" type sequencer alias m" "play m wait" "close m")
+render_floor=("$build/bench_synth_floor" "$soundfont" "$mid" "$rate")
 for i in $(seq "$offline_runs"); do
   if [ -s "$work/long.wav" ]; then
     run wav10.kelvox "${unpaced[@]}" "$mci" "open \"$work/short.wav\" type waveaudio alias a" "play a wait" "close a"
     run wav600.kelvox "${unpaced[@]}" "$mci" "open \"$work/long.wav\" type waveaudio alias a" "play a wait" "close a"
   fi
-  run render.kelvox "${unpaced[@]}" "$mci" "open \"$mid\" type sequencer alias m" "play m wait" "close m"
+  run render.kelvox "${render_console[@]}"
   has timidity && run render.timidity timidity -Ow -o "$work/render.wav" "$mid"
   has fluidsynth && run render.fluidsynth fluidsynth -ni -q -r "$rate" -F "$work/render.wav" "$soundfont" "$mid"
-  [ -x "$build/bench_synth_floor" ] && run render.floor "$build/bench_synth_floor" "$soundfont" "$mid" "$rate"
+  [ -x "$build/bench_synth_floor" ] && run render.floor "${render_floor[@]}"
 done
 if [ -s "$work/wav600.kelvox" ]; then
   c10=$(median wav10.kelvox 1) c600=$(median wav600.kelvox 1)
@@ -291,8 +294,8 @@ if [ -s "$work/render.floor" ]; then
   if has taskset; then
     core=$(($(nproc) - 1))
     for i in $(seq "$offline_runs"); do
-      run render.kelvox.pinned taskset -c "$core" "${unpaced[@]}" "$mci" "open \"$mid\" type sequencer alias m" "play m wait" "close m"
-      run render.floor.pinned taskset -c "$core" "$build/bench_synth_floor" "$soundfont" "$mid" "$rate"
+      run render.kelvox.pinned taskset -c "$core" "${render_console[@]}"
+      run render.floor.pinned taskset -c "$core" "${render_floor[@]}"
     done
     k=$(median render.kelvox.pinned 1) f=$(median render.floor.pinned 1)
     echo "  both held to core $core: console $k s, floor $f s; the console above it: $(above "$k" "$f")"
